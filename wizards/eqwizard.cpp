@@ -23,13 +23,10 @@ struct EquationChoices {
     int identity = 0;
 };
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr auto& Item = NumberedDialogItem;
-
 class EquationDialogClass : public WizardDialogClass {
     EquationChoices& remembered = RememberedChoices<EquationChoices>();  // as the last OK left them
 public:
-    EquationDialogClass() : WizardDialogClass(16, nullptr, &EquationDialogTemplate()) {}
+    EquationDialogClass() : WizardDialogClass(EquationDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kDependent);
@@ -37,26 +34,20 @@ public:
         SetComboIndex(kKind, remembered.kind);
         SetCheck(kIdentity, remembered.identity);
         FocusItem(kKind);
-        Layout();
+        LabelFields();
     }
 
-    void Layout() {
+    // The field and parameter labels say what the kind of definition reads there.
+    void LabelFields() {
         const int kind = ComboIndex(kKind);
-        const bool identity = IsChecked(kIdentity) != 0;
-        ShowItem(kVarianceLabel, !identity);
-        ShowItem(kVariance, !identity);
         SetItemText(kFieldLabel, kind == kGeneral ? "Formula" : "Explanatory Variables");
-        ShowItem(kPick, kind != kGeneral);
         SetItemText(kParametersLabel,
                     kind == kGeneral ? "Free Parameters (separated by blanks)" : "VECTOR for Free Parameters");
-        ShowItem(kParametersLabel, kind != kLinear);
-        ShowItem(kParameters, kind != kLinear);
     }
 
     int OnItemEvent(int item, int, int) override {
         if (item == kPick) EditRegressorField(*this, kField, regressors_);
-        if (item == kIdentity) ToggleCheck(kIdentity);
-        Layout();
+        LabelFields();
         return 1;
     }
 
@@ -152,29 +143,24 @@ int EquationDialogClass::CheckFormula() {
 
 }  // namespace
 
-const plat::DialogTemplate& EquationDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Equation/FRML Creation", 300, 200,
-        {Item(kItemDefaultButton, kClassButton, 170, 178, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 235, 178, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Create"),
-         Item(kDropList, kClassComboBox, 10, 18, 150, 100, kKind, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 5, "Equation/FRML Name"),
-         Item(kItemEdit, kClassEdit, 10, 46, 80, 12, kName, ""),
-         Item(kItemStatic, kClassStatic, 170, 36, 120, 8, 7, "Dependent Variable"),
-         Item(kDropList, kClassComboBox, 170, 46, 115, 100, kDependent, ""),
-         Item(kItemCheckBox, kClassButton, 10, 66, 80, 10, kIdentity, "Identity?"),
-         Item(kItemStatic, kClassStatic, 100, 67, 70, 8, kVarianceLabel, "Residual Variance"),
-         Item(kItemEdit, kClassEdit, 170, 64, 60, 12, kVariance, ""),
-         Item(kItemStatic, kClassStatic, 10, 84, 200, 8, kFieldLabel, "Explanatory Variables"),
-         Item(kItemEdit, kClassEdit, 10, 94, 255, 14, kField, ""),
-         Item(kItemButton, kClassButton, 270, 94, 16, 14, kPick, "..."),
-         Item(kItemStatic, kClassStatic, 10, 142, 200, 8, kParametersLabel, "Parameters"),
-         Item(kItemEdit, kClassEdit, 10, 152, 275, 12, kParameters, "")});
+const dlg::DialogTable& EquationDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    using dlg::ShowWhen;
+    // The variance of an equation that is not an identity; the pick list for the kinds with
+    // regressors; the parameters for the formulas.
+    static const dlg::DialogTable t(
+        "Equation/FRML Creation",
+        {{kKind, Kind::Drop, "Create", "kind", dlg::Width(150)},
+         {kName, Kind::Edit, "Equation/FRML Name", "name", Place::LabelBeside, dlg::Width(80)},
+         {kDependent, Kind::SeriesDrop, "Dependent Variable", "dependent", Place::Beside, Place::LabelBeside,
+          dlg::Width(115)},
+         {kIdentity, Kind::Check, "Identity?", "identity"},
+         {kVariance, Kind::Edit, "Residual Variance", "variance", Place::Beside, Place::LabelBeside, dlg::Width(60),
+          ShowWhen(kIdentity, {0})},
+         {kField, Kind::Edit, "Explanatory Variables", "field", dlg::Width(255)},
+         {kPick, Kind::Button, "...", "pick", Place::Beside, ShowWhen(kKind, {kLinear, kFromLinear})},
+         {kParameters, Kind::Edit, "Parameters", "parameters", dlg::Width(275), ShowWhen(kKind, {kGeneral, kFromLinear})}});
     return t;
 }
 

@@ -3,8 +3,8 @@
 // with the formula), or a formula built from a list of regressors (FRML(REGRESSORS) with the
 // card), written into the input window.
 #pragma once
-#include "framework/dialog.h"
+#include "framework/dialogtable.h"
 
 void RunEquationDialog();
-// The dialog's template (built once).
-const plat::DialogTemplate& EquationDialogTemplate();
+// The dialog's table (built once).
+const dlg::DialogTable& EquationDialogTable();

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr auto& Item = NumberedDialogItem;
-
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
 // ---- Data/Graphics > Transformations ----
@@ -28,7 +25,7 @@ enum Transformation { kLog, kSquareRoot, kDifference, kGrowthRate, kRemovedMean,
 
 class TransformDialogClass : public WizardDialogClass {
 public:
-    TransformDialogClass() : WizardDialogClass(16, nullptr, &TransformDialogTemplate()) {}
+    TransformDialogClass() : WizardDialogClass(TransformDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kFrom);
@@ -36,26 +33,15 @@ public:
         FillComboBox(kHow, "Log\nSquare Root\nDifference\nGrowth Rate\nRemoved Mean\nPartial Sums (Accumulation)\n"
                            "General-Input Formula");
         SetComboIndex(kHow, kFormulaInput);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kFrom;
         FocusItem(kCreate);
-        UpdateControls();
-    }
-
-    void UpdateControls() {
-        const bool formula = ComboIndex(kHow) == kFormulaInput;
-        ShowItem(15, formula);
-        ShowItem(kFormula, formula);
     }
 
     int OnItemEvent(int item, int message, int code) override {
         if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
             // A formula's range is the workspace's, else the source series'.
             SpinRangeField(item, code, ComboIndex(kHow) == kFormulaInput ? kSpinOpenEnded : kSpinSeriesRange);
-            return 1;
         }
-        if (item == kHow) UpdateControls();
         return 1;
     }
 
@@ -120,15 +106,13 @@ struct DifferChoices {
 class DifferDialogClass : public WizardDialogClass {
     DifferChoices& differ = RememberedChoices<DifferChoices>();  // as the last OK left them
 public:
-    DifferDialogClass() : WizardDialogClass(24, nullptr, &DifferDialogTemplate()) {}
+    DifferDialogClass() : WizardDialogClass(DifferDialogTable()) {}
 
     void OnInit() override {
         const int preselected = FillSeriesList(kInput);
         FillSeriesNames(kOutput);
         FillComboBox(kType, "One Regular\nTwo Regular\nOne Seasonal\nOne Regular, One Seasonal\nOther\nFractional");
         SetComboIndex(kType, kOneRegular);
-        startSpinItem = kDStartSpin;
-        endSpinItem = kDEndSpin;
         seriesItem = kInput;
         SetItemTextf(kFraction, "%lg", differ.fraction);
         SetItemTextf(kPadding, "%lg", differ.padding);
@@ -138,15 +122,14 @@ public:
         FocusItem(preselected ? kType : kInput);
         // Off a periods-a-year calendar the seasonal span must be given.
         spanAsked_ = context.calendar.type != kCalPeriodsPerYear;
-        UpdateControls();
+        ShowSpan();
     }
 
-    void UpdateControls() {
+    // The span shows for the seasonal types where the calendar does not give it.
+    void ShowSpan() {
         const int type = ComboIndex(kType);
-        for (int i = 15; i <= 18; ++i) ShowItem(i, type == kOther);
-        for (int i = 19; i <= 22; ++i) ShowItem(i, type == kFractional);
         const bool span = spanAsked_ && (type == kOneSeasonal || type == kRegularAndSeasonal || type == kOther);
-        ShowItem(23, span);
+        ShowItem(kSpan - 1, span);
         ShowItem(kSpan, span);
     }
 
@@ -163,7 +146,7 @@ public:
             SpinRangeField(item, code, kSpinSeriesRange);
             return 1;
         }
-        if (item == kType) UpdateControls();
+        if (item == kType) ShowSpan();
         return 1;
     }
 
@@ -223,56 +206,40 @@ private:
 
 }  // namespace
 
-const plat::DialogTemplate& TransformDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Basic Transformations", 250, 176,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 130, 154, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 190, 154, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 10, 40, 8, 3, "Create"),
-             Item(kItemCombo, kClassComboBox, 55, 8, 120, 100, kCreate, ""),
-             Item(kItemStatic, kClassStatic, 10, 30, 40, 8, 5, "By/As"),
-             Item(kDropList, kClassComboBox, 55, 28, 185, 100, kHow, ""),
-             Item(kItemStatic, kClassStatic, 10, 50, 40, 8, 7, "From"),
-             Item(kDropList, kClassComboBox, 55, 48, 120, 100, kFrom, "")},
-            RangeTemplateItems(10, 70, 9),
-            {Item(kItemStatic, kClassStatic, 10, 112, 140, 8, 15, "Formula for Transformation"),
-             Item(kItemEdit, kClassEdit, 10, 122, 230, 12, kFormula, "")}}));
+const dlg::DialogTable& TransformDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Basic Transformations",
+        {{kCreate, Kind::Combo, "Create", "create", Place::LabelBeside, dlg::LabelWidth(40), dlg::Width(120)},
+         {kHow, Kind::Drop, "By/As", "how", Place::LabelBeside, dlg::LabelWidth(40), dlg::Width(185)},
+         {kFrom, Kind::SeriesDrop, "From", "from", Place::LabelBeside, dlg::LabelWidth(40), dlg::Width(120)},
+         {RangeGroup(9)},
+         {kFormula, Kind::Edit, "Formula for Transformation", "formula", dlg::Width(230),
+          dlg::ShowWhen(kHow, {kFormulaInput})}});
     return t;
 }
 
-const plat::DialogTemplate& DifferDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    // The "Other" fields and the "Fractional" fields share their places.
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Differencing Data", 270, 176,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 150, 154, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 210, 154, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Input Series"),
-             Item(kDropList, kClassComboBox, 10, 18, 120, 100, kInput, ""),
-             Item(kItemStatic, kClassStatic, 140, 8, 120, 8, 5, "Output Series"),
-             Item(kItemCombo, kClassComboBox, 140, 18, 120, 100, kOutput, "")},
-            RangeTemplateItems(10, 38, 7),
-            {Item(kItemStatic, kClassStatic, 10, 80, 40, 8, 13, "Type"),
-             Item(kDropList, kClassComboBox, 55, 78, 140, 100, kType, ""),
-             Item(kItemStatic, kClassStatic, 10, 100, 60, 8, 15, "Regular"),
-             Item(kItemEdit, kClassEdit, 75, 98, 40, 12, kRegular, ""),
-             Item(kItemStatic, kClassStatic, 10, 116, 60, 8, 17, "Seasonal"),
-             Item(kItemEdit, kClassEdit, 75, 114, 40, 12, kSeasonal, ""),
-             Item(kItemStatic, kClassStatic, 10, 100, 60, 8, 19, "Fractional d"),
-             Item(kItemEdit, kClassEdit, 75, 98, 40, 12, kFraction, ""),
-             Item(kItemStatic, kClassStatic, 10, 116, 60, 8, 21, "Pad Value"),
-             Item(kItemEdit, kClassEdit, 75, 114, 40, 12, kPadding, ""),
-             Item(kItemStatic, kClassStatic, 140, 100, 60, 8, 23, "Seasonal Span"),
-             Item(kItemEdit, kClassEdit, 205, 98, 40, 12, kSpan, "")}}));
+const dlg::DialogTable& DifferDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    // The "Other" fields and the "Fractional" fields share their place; the seasonal span
+    // shows by the calendar too (in code).
+    static const dlg::DialogTable t(
+        "Differencing Data",
+        {{kInput, Kind::SeriesDrop, "Input Series", "input", dlg::Width(120)},
+         {RangeGroup(7)},
+         {kType, Kind::Drop, "Type", "type", Place::LabelBeside, dlg::LabelWidth(40), dlg::Width(140)},
+         dlg::Pane(1, dlg::ShowWhen(kType, {kOther})),
+         {kRegular, Kind::Edit, "Regular", "regular", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)},
+         {kSeasonal, Kind::Edit, "Seasonal", "seasonal", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)},
+         dlg::Pane(1, dlg::ShowWhen(kType, {kFractional})),
+         {kFraction, Kind::Edit, "Fractional d", "fraction", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)},
+         {kPadding, Kind::Edit, "Pad Value", "padding", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)},
+         dlg::EndPane(),
+         dlg::NextColumn(),
+         {kOutput, Kind::Combo, "Output Series", "output", dlg::Width(120)},
+         {kSpan, Kind::Edit, "Seasonal Span", "span", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)}});
     return t;
 }
 

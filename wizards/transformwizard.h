@@ -4,10 +4,10 @@
 // DIFFERENCE or ACCUMULATE instruction.
 #pragma once
 
-#include "framework/dialog.h"
+#include "framework/dialogtable.h"
 
 void RunTransformDialog();
 void RunDifferDialog();
-// The dialogs' templates (built once).
-const plat::DialogTemplate& TransformDialogTemplate();
-const plat::DialogTemplate& DifferDialogTemplate();
+// The dialogs' tables (built once).
+const dlg::DialogTable& TransformDialogTable();
+const dlg::DialogTable& DifferDialogTable();

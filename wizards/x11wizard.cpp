@@ -27,9 +27,6 @@ struct X11Choices {
 // The X11 limits when none is given: written only when the fields say otherwise.
 constexpr double kDefaultLower = 1.5, kDefaultUpper = 2.5;
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr auto& Item = NumberedDialogItem;
-
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -39,7 +36,7 @@ std::string Trimmed(const std::string& s) {
 class X11DialogClass : public WizardDialogClass {
     X11Choices& remembered = RememberedChoices<X11Choices>();  // as the last OK left them
 public:
-    X11DialogClass() : WizardDialogClass(31, nullptr, &X11DialogTemplate()) {}
+    X11DialogClass() : WizardDialogClass(X11DialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kSeries);
@@ -59,18 +56,12 @@ public:
         SetItemText(kLower, FormattedNumber("%4.1lf", last.lower));
         SetItemText(kUpper, FormattedNumber("%4.1lf", last.upper));
         SetItemText(kCritical, IsValidValue(remembered.critical) ? FormattedNumber("%4.1lf", remembered.critical) : "");
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kSeries;
         FocusItem(kSeries);
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        if (item == kGraduate || (item >= kTradingDay && item <= kThanksgiving)) ToggleCheck(item);
+        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) SpinRangeField(item, code);
         return 1;
     }
 
@@ -139,40 +130,28 @@ public:
 
 }  // namespace
 
-const plat::DialogTemplate& X11DialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "X11 Adjustment", 310, 236,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 190, 214, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 250, 214, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 8, 140, 8, 3, "Series to Adjust"),
-             Item(kDropList, kClassComboBox, 10, 18, 140, 100, kSeries, ""),
-             Item(kItemStatic, kClassStatic, 10, 36, 140, 8, 5, "Adjusted Series (Output)"),
-             Item(kItemCombo, kClassComboBox, 10, 46, 140, 100, kAdjusted, ""),
-             Item(kItemStatic, kClassStatic, 10, 64, 140, 8, 7, "Seasonal Factors (Output)"),
-             Item(kItemCombo, kClassComboBox, 10, 74, 140, 100, kFactors, ""),
-             Item(kItemStatic, kClassStatic, 10, 92, 140, 8, 9, "Preliminary Factors (Input)"),
-             Item(kItemCombo, kClassComboBox, 10, 102, 140, 100, kPrefactor, "")},
-            RangeTemplateItems(10, 122, 11),
-            {Item(kItemStatic, kClassStatic, 165, 8, 135, 8, 17, "Adjustment Mode"),
-             Item(kDropList, kClassComboBox, 165, 18, 135, 100, kMode, ""),
-             Item(kItemStatic, kClassStatic, 165, 36, 135, 8, 19, "Output Level"),
-             Item(kDropList, kClassComboBox, 165, 46, 135, 100, kLevel, ""),
-             Item(kItemCheckBox, kClassButton, 165, 66, 135, 10, kGraduate, "Graduate Extremes?"),
-             Item(kItemStatic, kClassStatic, 175, 82, 25, 8, 22, "Lower"),
-             Item(kItemEdit, kClassEdit, 200, 80, 30, 12, kLower, ""),
-             Item(kItemStatic, kClassStatic, 238, 82, 25, 8, 24, "Upper"),
-             Item(kItemEdit, kClassEdit, 264, 80, 30, 12, kUpper, ""),
-             Item(kItemCheckBox, kClassButton, 165, 100, 135, 10, kTradingDay, "Trading Day Adjustment?"),
-             Item(kItemCheckBox, kClassButton, 165, 114, 135, 10, kEaster, "Easter Adjustment?"),
-             Item(kItemCheckBox, kClassButton, 165, 128, 135, 10, kLaborDay, "Labor Day Adjustment?"),
-             Item(kItemCheckBox, kClassButton, 165, 142, 135, 10, kThanksgiving, "Thanksgiving Adjustment?"),
-             Item(kItemStatic, kClassStatic, 165, 162, 70, 8, 30, "CV for Outliers"),
-             Item(kItemEdit, kClassEdit, 240, 160, 50, 12, kCritical, "")}}));
+const dlg::DialogTable& X11DialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "X11 Adjustment",
+        {{kSeries, Kind::SeriesDrop, "Series to Adjust", "series", dlg::Width(140)},
+         {kAdjusted, Kind::Combo, "Adjusted Series (Output)", "adjusted", dlg::Width(140)},
+         {kFactors, Kind::Combo, "Seasonal Factors (Output)", "factors", dlg::Width(140)},
+         {kPrefactor, Kind::Combo, "Preliminary Factors (Input)", "prefactor", dlg::Width(140)},
+         {RangeGroup(11)},
+         dlg::NextColumn(),
+         {kMode, Kind::Drop, "Adjustment Mode", "mode", dlg::Width(135)},
+         {kLevel, Kind::Drop, "Output Level", "level", dlg::Width(135)},
+         {kGraduate, Kind::Check, "Graduate Extremes?", "graduate"},
+         {kLower, Kind::Edit, "Lower", "lower", Place::Indent, Place::LabelBeside, dlg::Width(30)},
+         {kUpper, Kind::Edit, "Upper", "upper", Place::Beside, Place::LabelBeside, dlg::Width(30)},
+         {kTradingDay, Kind::Check, "Trading Day Adjustment?", "tradingDay"},
+         {kEaster, Kind::Check, "Easter Adjustment?", "easter"},
+         {kLaborDay, Kind::Check, "Labor Day Adjustment?", "laborDay"},
+         {kThanksgiving, Kind::Check, "Thanksgiving Adjustment?", "thanksgiving"},
+         {kCritical, Kind::Edit, "CV for Outliers", "critical", Place::LabelBeside, dlg::LabelWidth(70),
+          dlg::Width(50)}});
     return t;
 }
 

@@ -3,8 +3,8 @@
 // run.
 #pragma once
 
-#include "framework/dialog.h"
+#include "framework/dialogtable.h"
 
 void RunX11Dialog();
-// The dialog's template (built once).
-const plat::DialogTemplate& X11DialogTemplate();
+// The dialog's table (built once).
+const dlg::DialogTable& X11DialogTable();

@@ -18,6 +18,7 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch.h"
@@ -333,15 +334,6 @@ private:
     EDialog* dialog_;
 };
 
-// A field by its item number or by its name in the dialog's table.
-struct FieldRef {
-    FieldRef(int item) : item(item) {}
-    FieldRef(const char* name) : name(name) {}
-    int In(const DialogDriver& d) const { return name ? d.Item(name) : item; }
-    int item = 0;
-    const char* name = nullptr;
-};
-
 // Opens a dialog (open runs it modally) and works it with the script once it shows. A
 // dialog the script leaves open is cancelled (and the test fails), so nothing hangs.
 // Returns what open returned.
@@ -588,7 +580,7 @@ protected:
         const char* what;
         std::function<void(DialogDriver&)> setup;
         const char* alert;
-        FieldRef focus;
+        Field focus;
     };
     void ExpectRefusals(const std::function<void()>& launch, const std::string& data,
                         const std::vector<RefusalCase>& cases, const std::string& before = "") {
@@ -601,7 +593,7 @@ protected:
                     c.setup(d);
                     d.OK();
                     EXPECT_TRUE(d.IsOpen());
-                    EXPECT_EQ(d.FocusItem(), c.focus.In(d));
+                    EXPECT_EQ(d.FocusItem(), d.ItemOf(c.focus));
                     d.Cancel();
                 },
                 before);

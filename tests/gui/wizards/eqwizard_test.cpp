@@ -15,14 +15,9 @@ constexpr const char* kData =
     "set x = sin(0.7*t)\n"
     "set y = 1 + 0.5*x + 0.2*cos(1.9*t)\n";
 
-enum {
-    kKind = 4, kName = 6, kDependent = 8, kIdentity = 9, kVariance = 11, kFieldLabel = 12, kField = 13, kPick = 14,
-    kParametersLabel = 15, kParameters = 16
-};
-
 // The identity box is remembered from run to run: a case sets it.
 void Identity(DialogDriver& d, bool on) {
-    if (d.Checked(kIdentity) != on) d.Click(kIdentity);
+    if (d.Checked("identity") != on) d.Click("identity");
 }
 
 class EquationWizard : public ModelWizardTest {};
@@ -33,11 +28,11 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"a linear equation with a lag",
                     [](DialogDriver& d) {
-                        d.Pick(kKind, "Linear Equation");
+                        d.Pick("kind", "Linear Equation");
                         Identity(d, false);
-                        d.SetText(kName, "eq1");
-                        d.Pick(kDependent, "Y");
-                        d.SetText(kField, "constant x{1}");
+                        d.SetText("name", "eq1");
+                        d.Pick("dependent", "Y");
+                        d.SetText("field", "constant x{1}");
                         d.OK();
                     },
                     "EQUATION EQ1 Y\n# CONSTANT X{1}\n", "equation eq1 y\n# constant x{1}\n"},
@@ -46,12 +41,12 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"a residual variance",
                     [](DialogDriver& d) {
-                        d.Pick(kKind, "Linear Equation");
+                        d.Pick("kind", "Linear Equation");
                         Identity(d, false);
-                        d.SetText(kName, "EQ1");
-                        d.Pick(kDependent, "Y");
-                        d.SetText(kVariance, "2.5");
-                        d.SetText(kField, "constant x{0 to 2}");
+                        d.SetText("name", "EQ1");
+                        d.Pick("dependent", "Y");
+                        d.SetText("variance", "2.5");
+                        d.SetText("field", "constant x{0 to 2}");
                         d.OK();
                     },
                     "EQUATION(VARIANCE=2.5) EQ1 Y\n# CONSTANT X{0 to 2}\n",
@@ -61,12 +56,12 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"an identity hides the variance and writes only IDENTITY",
                     [](DialogDriver& d) {
-                        d.Pick(kKind, "Linear Equation");
+                        d.Pick("kind", "Linear Equation");
                         Identity(d, true);
-                        EXPECT_FALSE(d.Shown(kVariance));
-                        d.SetText(kName, "ID1");
-                        d.Pick(kDependent, "X");
-                        d.SetText(kField, "y{1}");
+                        EXPECT_FALSE(d.Shown("variance"));
+                        d.SetText("name", "ID1");
+                        d.Pick("dependent", "X");
+                        d.SetText("field", "y{1}");
                         d.OK();
                     },
                     "EQUATION(IDENTITY) ID1 X\n# Y{1}\n", "equation(identity) id1 x\n# y{1}\n"},
@@ -75,15 +70,15 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"a general formula with its free parameters",
                     [](DialogDriver& d) {
-                        d.Pick(kKind, "FRML (General)");
+                        d.Pick("kind", "FRML (General)");
                         Identity(d, false);
-                        EXPECT_EQ(d.Text(kFieldLabel), "Formula");
-                        EXPECT_EQ(d.Text(kParametersLabel), "Free Parameters (separated by blanks)");
-                        EXPECT_FALSE(d.Shown(kPick));
-                        d.SetText(kName, "F1");
-                        d.Pick(kDependent, "Y");
-                        d.SetText(kParameters, "A B");
-                        d.SetText(kField, "a+b*x");
+                        EXPECT_EQ(d.Text("fieldLabel"), "Formula");
+                        EXPECT_EQ(d.Text("parametersLabel"), "Free Parameters (separated by blanks)");
+                        EXPECT_FALSE(d.Shown("pick"));
+                        d.SetText("name", "F1");
+                        d.Pick("dependent", "Y");
+                        d.SetText("parameters", "A B");
+                        d.SetText("field", "a+b*x");
                         d.OK();
                     },
                     "NONLIN A B\nFRML F1 Y = a+b*x\n", "nonlin a b\nfrml f1 y = a + b*x\n"},
@@ -93,11 +88,11 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
 TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
     // No NONLIN line without parameters; the regressor formula's options and card.
     const std::string general = Open(RunEquationDialog, kData, [](DialogDriver& d) {
-        d.Pick(kKind, "FRML (General)");
+        d.Pick("kind", "FRML (General)");
         Identity(d, false);
-        d.SetText(kName, "F2");
-        d.Pick(kDependent, "Y");
-        d.SetText(kField, "0.5*x");
+        d.SetText("name", "F2");
+        d.Pick("dependent", "Y");
+        d.SetText("field", "0.5*x");
         d.OK();
     });
     EXPECT_EQ(general, "FRML F2 Y = 0.5*x\n");
@@ -105,14 +100,14 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
     EXPECT_EQ(run.error, 0) << run.output;
     EXPECT_EQ(LastLine(run.output), "0.4316") << run.output;
     const std::string linear = Open(RunEquationDialog, kData, [](DialogDriver& d) {
-        d.Pick(kKind, "FRML (from Regressors)");
+        d.Pick("kind", "FRML (from Regressors)");
         Identity(d, false);
-        EXPECT_EQ(d.Text(kParametersLabel), "VECTOR for Free Parameters");
-        EXPECT_TRUE(d.Reachable(kPick));
-        d.SetText(kName, "F3");
-        d.Pick(kDependent, "Y");
-        d.SetText(kParameters, "B");
-        d.SetText(kField, "constant x");
+        EXPECT_EQ(d.Text("parametersLabel"), "VECTOR for Free Parameters");
+        EXPECT_TRUE(d.Reachable("pick"));
+        d.SetText("name", "F3");
+        d.Pick("dependent", "Y");
+        d.SetText("parameters", "B");
+        d.SetText("field", "constant x");
         d.OK();
     });
     EXPECT_EQ(linear, "FRML(REGRESSORS,VECTOR=B) F3 Y\n# CONSTANT X\n");
@@ -129,28 +124,28 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
 }
 
 TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
-    const Form linear = {{kKind, "Linear Equation"}, {kIdentity, kOff}, {kDependent, "Y"}, {kName, "EQ1"}, {kField, "constant"}};
+    const Form linear = {{"kind", "Linear Equation"}, {"identity", kOff}, {"dependent", "Y"}, {"name", "EQ1"}, {"field", "constant"}};
     ExpectAlerts(RunEquationDialog, kData, linear,
                  {
-                     {kName, "X", "X is already in use as a SERIES"},
-                     {kName, "", "Name must be provided"},
-                     {kVariance, "-1", "Value is too Small"},
+                     {"name", "X", "X is already in use as a SERIES"},
+                     {"name", "", "Name must be provided"},
+                     {"variance", "-1", "Value is too Small"},
                  });
     // A general formula without free parameters.
-    const Form general = {{kKind, "FRML (General)"}, {kDependent, "Y"}, {kName, "F1"}, {kParameters, ""}, {kField, "x"}};
+    const Form general = {{"kind", "FRML (General)"}, {"dependent", "Y"}, {"name", "F1"}, {"parameters", ""}, {"field", "x"}};
     ExpectAlerts(RunEquationDialog, kData, general,
                  {
-                     {kName, "X", "X is already in use as a SERIES"},
-                     {kField, "x+", "110."},
-                     {kParameters, "A 2B", "Start Name with Letter"},
-                     {kField, "", "This field must not be empty"},
+                     {"name", "X", "X is already in use as a SERIES"},
+                     {"field", "x+", "110."},
+                     {"parameters", "A 2B", "Start Name with Letter"},
+                     {"field", "", "This field must not be empty"},
                  });
     const Form regressors = {
-        {kKind, "FRML (from Regressors)"}, {kDependent, "Y"}, {kName, "F1"}, {kField, "constant x"}, {kParameters, "B"}};
+        {"kind", "FRML (from Regressors)"}, {"dependent", "Y"}, {"name", "F1"}, {"field", "constant x"}, {"parameters", "B"}};
     ExpectAlerts(RunEquationDialog, kData, regressors,
                  {
-                     {kName, "X", "X is already in use as a SERIES"},
-                     {kParameters, "Y", "Y is already in use as a SERIES"},
+                     {"name", "X", "X is already in use as a SERIES"},
+                     {"parameters", "Y", "Y is already in use as a SERIES"},
                  });
 }
 

@@ -23,19 +23,17 @@ constexpr const char* kMonthly =
     "set y = cos(0.7*t)\n";
 constexpr const char* kMatrix = "declare rectangular mm\ncompute mm = %identity(2)\n";
 
-enum { kCreate = 4, kHow = 6, kFrom = 8, kStart = 11, kEnd = 13, kFormula = 16 };
-
 class TransformWizard : public WizardTest {};
 
 // Picks the transformation, its source and the new name.
 std::function<void(DialogDriver&)> Make(const char* how, const char* from, const char* created, const char* start = "",
                                         const char* end = "") {
     return [=](DialogDriver& d) {
-        d.Pick(kHow, how);
-        if (*from) d.Pick(kFrom, from);
-        d.TypeCombo(kCreate, created);
-        d.SetText(kStart, start);
-        d.SetText(kEnd, end);
+        d.Pick("how", how);
+        if (*from) d.Pick("from", from);
+        d.TypeCombo("create", created);
+        d.SetText("start", start);
+        d.SetText("end", end);
         d.OK();
     };
 }
@@ -53,9 +51,9 @@ TEST_F(TransformWizard, WritesSetDiffAndAccumThatRunAsTheSameByHand) {
          "accumulate y 10 120 ay\n", {"AY"}},
         {"a typed formula over an existing series",
          [](DialogDriver& d) {
-             EXPECT_TRUE(d.Reachable(kFormula));
-             d.TypeCombo(kCreate, "y");
-             d.SetText(kFormula, "x*2+y");
+             EXPECT_TRUE(d.Reachable("formula"));
+             d.TypeCombo("create", "y");
+             d.SetText("formula", "x*2+y");
              d.OK();
          },
          "SET Y = x*2+y\n", "set y = 2*x + y\n", {"Y"}},
@@ -66,10 +64,10 @@ TEST_F(TransformWizard, WritesSetDiffAndAccumThatRunAsTheSameByHand) {
 TEST_F(TransformWizard, OpensOnTheFormulaWhateverWasChosenBefore) {
     Open(RunTransformDialog, kData, Make("Log", "X", "LX"));
     Open(RunTransformDialog, kData, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kHow), "General-Input Formula");
-        EXPECT_TRUE(d.Shown(kFormula));
-        d.Pick(kHow, "Square Root");
-        EXPECT_FALSE(d.Shown(kFormula));
+        EXPECT_EQ(d.Text("how"), "General-Input Formula");
+        EXPECT_TRUE(d.Shown("formula"));
+        d.Pick("how", "Square Root");
+        EXPECT_FALSE(d.Shown("formula"));
         d.Cancel();
     });
     EXPECT_EQ(scope.window.text, "");
@@ -78,29 +76,26 @@ TEST_F(TransformWizard, OpensOnTheFormulaWhateverWasChosenBefore) {
 TEST_F(TransformWizard, RefusesWhatCannotRunAndStaysOpen) {
     const std::string data = std::string(kData) + kMatrix;
     // The formula the wizard opens on.
-    ExpectAlerts(RunTransformDialog, data, {{kCreate, "Z"}, {kFormula, "x"}, {kStart, "50"}},
+    ExpectAlerts(RunTransformDialog, data, {{"create", "Z"}, {"formula", "x"}, {"start", "50"}},
                  {
-                     {kCreate, "", "Name must be provided"},
-                     {kCreate, "MM", "MM is already in use as a RECTANGULAR"},
-                     {kFormula, "", "This field must not be empty"},
-                     {kFormula, "x+(", ""},  // the compiler's message
-                     {kEnd, "40", "Date Too Small"},
+                     {"create", "", "Name must be provided"},
+                     {"create", "MM", "MM is already in use as a RECTANGULAR"},
+                     {"formula", "", "This field must not be empty"},
+                     {"formula", "x+(", ""},  // the compiler's message
+                     {"end", "40", "Date Too Small"},
                  });
-    ExpectAlerts(RunTransformDialog, data, {{kHow, "Log"}, {kFrom, "X"}, {kCreate, "LX"}},
-                 {{kFrom, "", "Please Select a Series"}});
+    ExpectAlerts(RunTransformDialog, data, {{"how", "Log"}, {"from", "X"}, {"create", "LX"}},
+                 {{"from", "", "Please Select a Series"}});
 }
 
 // ---- Differencing ----
 
-enum { kInput = 4, kOutput = 6, kDStart = 9, kDEnd = 11, kType = 14, kRegular = 16, kSeasonal = 18, kFraction = 20,
-       kPadding = 22, kSpan = 24 };
-
 std::function<void(DialogDriver&)> Differ(const char* type, const char* output,
                                           const std::function<void(DialogDriver&)>& more = nullptr) {
     return [=](DialogDriver& d) {
-        d.Pick(kInput, "X");
-        d.Pick(kType, type);
-        d.TypeCombo(kOutput, output);
+        d.Pick("input", "X");
+        d.Pick("type", type);
+        d.TypeCombo("output", output);
         if (more) more(d);
         d.OK();
     };
@@ -113,41 +108,41 @@ TEST_F(DifferWizard, WritesDiffThatRunsAsTheSameDifferencesByHand) {
         {"one regular, blank dates", Differ("One Regular", "DX"), "DIFF X / DX\n", "difference x / dx\n", {"DX"}},
         {"two regular", Differ("Two Regular", "D2"), "DIFF(DIFFS=2) X / D2\n", "dif(d=2) x / d2\n", {"D2"}},
         {"one seasonal asks the span off a periods-a-year calendar, 12 the first time",
-         Differ("One Seasonal", "SX", [](DialogDriver& d) { EXPECT_EQ(d.Text(kSpan), "12"); }),
+         Differ("One Seasonal", "SX", [](DialogDriver& d) { EXPECT_EQ(d.Text("span"), "12"); }),
          "DIFF(SDIFFS=1,SPAN=12) X / SX\n", "dif(sdiffs=1,span=12) x / sx\n", {"SX"}},
         {"one regular and one seasonal of span 4 over a range",
          Differ("One Regular, One Seasonal", "RS",
                 [](DialogDriver& d) {
-                    d.SetText(kSpan, "4");
-                    d.SetText(kDStart, "10");
-                    d.SetText(kDEnd, "100");
+                    d.SetText("span", "4");
+                    d.SetText("start", "10");
+                    d.SetText("end", "100");
                 }),
          "DIFF(DIFFS=1,SDIFFS=1,SPAN=4) X 10 100 RS\n", "dif(d=1,sdi=1,spa=4) x 10 100 rs\n", {"RS"}},
         {"other numbers",
          Differ("Other", "OX",
                 [](DialogDriver& d) {
-                    d.SetText(kRegular, "2");
-                    d.SetText(kSeasonal, "1");
-                    d.SetText(kSpan, "6");
+                    d.SetText("regular", "2");
+                    d.SetText("seasonal", "1");
+                    d.SetText("span", "6");
                 }),
          "DIFF(DIFFS=2,SDIFFS=1,SPAN=6) X / OX\n", "dif(d=2,sdiffs=1,span=6) x / ox\n", {"OX"}},
         {"other with no differences writes no options",
          Differ("Other", "OX",
                 [](DialogDriver& d) {
-                    d.SetText(kRegular, "0");
-                    d.SetText(kSeasonal, "0");
-                    EXPECT_TRUE(d.Shown(kSpan));
+                    d.SetText("regular", "0");
+                    d.SetText("seasonal", "0");
+                    EXPECT_TRUE(d.Shown("span"));
                 }),
          "DIFF X / OX\n", "dif x / ox\n", {"OX"}},
         {"fractional below 0",
-         Differ("Fractional", "FX", [](DialogDriver& d) { d.SetText(kFraction, "-0.4"); }),
+         Differ("Fractional", "FX", [](DialogDriver& d) { d.SetText("fraction", "-0.4"); }),
          "DIFF(FRACTION=-0.4) X / FX\n", "dif(d=-.4) x / fx\n", {"FX"}},
         {"fractional with a padding",
          Differ("Fractional", "FX",
                 [](DialogDriver& d) {
-                    EXPECT_EQ(d.Text(kFraction), "-0.4");
-                    d.SetText(kFraction, "0.3");
-                    d.SetText(kPadding, "1");
+                    EXPECT_EQ(d.Text("fraction"), "-0.4");
+                    d.SetText("fraction", "0.3");
+                    d.SetText("padding", "1");
                 }),
          "DIFF(FRACTION=0.3,PADDING=1) X / FX\n", "dif(d=.3,pad=1) x / fx\n", {"FX"}},
     };
@@ -155,7 +150,7 @@ TEST_F(DifferWizard, WritesDiffThatRunsAsTheSameDifferencesByHand) {
     // On a monthly calendar the span is the calendar's: not asked, not written.
     const std::vector<GoldenCase> monthly = {
         {"one seasonal, monthly",
-         Differ("One Seasonal", "SX", [](DialogDriver& d) { EXPECT_FALSE(d.Shown(kSpan)); }), "DIFF(SDIFFS=1) X / SX\n",
+         Differ("One Seasonal", "SX", [](DialogDriver& d) { EXPECT_FALSE(d.Shown("span")); }), "DIFF(SDIFFS=1) X / SX\n",
          "dif(sdiffs=1) x / sx\n", {"SX"}},
     };
     ExpectGoldenCases(RunDifferDialog, kMonthly, monthly);
@@ -163,7 +158,7 @@ TEST_F(DifferWizard, WritesDiffThatRunsAsTheSameDifferencesByHand) {
 
 TEST_F(DifferWizard, ShowsTheFieldsOfTheTypeAndStartsOnOneRegular) {
     Open(RunDifferDialog, kData, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kType), "One Regular");
+        EXPECT_EQ(d.Text("type"), "One Regular");
         struct Shown {
             const char* type;
             bool other, fractional, span;
@@ -171,32 +166,32 @@ TEST_F(DifferWizard, ShowsTheFieldsOfTheTypeAndStartsOnOneRegular) {
         for (const Shown s : {Shown{"One Regular", false, false, false}, Shown{"Two Regular", false, false, false},
                               Shown{"One Seasonal", false, false, true}, Shown{"Other", true, false, true},
                               Shown{"Fractional", false, true, false}}) {
-            d.Pick(kType, s.type);
-            EXPECT_EQ(d.Shown(kRegular), s.other) << s.type;
-            EXPECT_EQ(d.Shown(kSeasonal), s.other) << s.type;
-            EXPECT_EQ(d.Shown(kFraction), s.fractional) << s.type;
-            EXPECT_EQ(d.Shown(kPadding), s.fractional) << s.type;
-            EXPECT_EQ(d.Shown(kSpan), s.span) << s.type;
+            d.Pick("type", s.type);
+            EXPECT_EQ(d.Shown("regular"), s.other) << s.type;
+            EXPECT_EQ(d.Shown("seasonal"), s.other) << s.type;
+            EXPECT_EQ(d.Shown("fraction"), s.fractional) << s.type;
+            EXPECT_EQ(d.Shown("padding"), s.fractional) << s.type;
+            EXPECT_EQ(d.Shown("span"), s.span) << s.type;
         }
         d.Cancel();
     });
 }
 
 // X differenced by a type into a series, as the error cases start.
-Form Differenced(const char* type, const char* output) { return {{kInput, "X"}, {kType, type}, {kOutput, output}}; }
+Form Differenced(const char* type, const char* output) { return {{"input", "X"}, {"type", type}, {"output", output}}; }
 
 TEST_F(DifferWizard, RefusesWhatCannotRunAndStaysOpen) {
-    ExpectAlerts(RunDifferDialog, kData, Differenced("Fractional", "FX").Then({{kFraction, "0.5"}}),
+    ExpectAlerts(RunDifferDialog, kData, Differenced("Fractional", "FX").Then({{"fraction", "0.5"}}),
                  {
-                     {kFraction, "1.5", "Value is too Large"},
-                     {kFraction, "", "Value must be provided"},
-                     {kOutput, "", "Name must be provided"},
+                     {"fraction", "1.5", "Value is too Large"},
+                     {"fraction", "", "Value must be provided"},
+                     {"output", "", "Name must be provided"},
                  });
-    ExpectAlerts(RunDifferDialog, kData, Differenced("One Seasonal", "SX"), {{kSpan, "", "Value must be provided"}});
-    ExpectAlerts(RunDifferDialog, kData, Differenced("Other", "OX").Then({{kRegular, "1"}, {kSeasonal, "1"}, {kSpan, "12"}}),
+    ExpectAlerts(RunDifferDialog, kData, Differenced("One Seasonal", "SX"), {{"span", "", "Value must be provided"}});
+    ExpectAlerts(RunDifferDialog, kData, Differenced("Other", "OX").Then({{"regular", "1"}, {"seasonal", "1"}, {"span", "12"}}),
                  {
-                     {kSpan, "0", "Value is too Small"},
-                     {kRegular, "-1", "Value is too Small"},
+                     {"span", "0", "Value is too Small"},
+                     {"regular", "-1", "Value is too Small"},
                  });
 }
 

@@ -55,7 +55,7 @@ struct RefusalCase {
     const char* what;
     std::function<void(DialogDriver&)> setup;
     const char* alert;
-    FieldRef focus;
+    Field focus;
 };
 
 class TimeSeriesWizard : public testing::Test {
@@ -110,7 +110,7 @@ protected:
                     c.setup(d);
                     d.OK();
                     EXPECT_TRUE(d.IsOpen());
-                    EXPECT_EQ(d.FocusItem(), c.focus.In(d));
+                    EXPECT_EQ(d.FocusItem(), d.ItemOf(c.focus));
                     d.Cancel();
                 },
                 before);
