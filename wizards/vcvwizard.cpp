@@ -19,14 +19,25 @@ struct VcvChoices {
     int print = 1, center = 0;
 };
 
-constexpr auto& Item = NumberedDialogItem;
-
 void Alert(const char* text) { UICallbacks().Alert(text); }
+
+const dlg::DialogTable& VCVDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "VCV Wizard",
+        {{kVariables, Kind::MultiLineEdit, "Variables", "variables", dlg::Width(230)},
+         {kPick, Kind::Button, "...", "variablesPick", dlg::Place::Beside},
+         {RangeGroup(6)},
+         {SmplSpreadGroup(12)},
+         {kPrint, Kind::Check, "Show Matrix (PRINT)", "print"},
+         {kCenter, Kind::Check, "Center Data (De-mean)", "center"}});
+    return t;
+}
 
 class VCVDialogClass : public WizardDialogClass {
     VcvChoices& remembered = RememberedChoices<VcvChoices>();  // as the last OK left them
 public:
-    VCVDialogClass() : WizardDialogClass(17, nullptr, &VCVDialogTemplate()) {}
+    VCVDialogClass() : WizardDialogClass(VCVDialogTable()) { rangeSpinKind = kSpinDefaultRange; }
 
     void OnInit() override {
         if (variables_.LoadSelection()) WriteSeriesListField(*this, kVariables, variables_);
@@ -34,20 +45,13 @@ public:
         FillOptionalSeries(kSpread);
         SetCheck(kPrint, remembered.print);
         SetCheck(kCenter, remembered.center);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = 0;
         FocusItem(kVariables);
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code, kSpinDefaultRange);
-            return 1;
-        }
-        if (item == kPick) EditSeriesListField(*this, kVariables, variables_);
-        else if (item == kPrint || item == kCenter) ToggleCheck(item);
-        return 1;
+        if (message == plat::kMsgCommand && item == kPick) EditSeriesListField(*this, kVariables, variables_);
+        return WizardDialogClass::OnItemEvent(item, message, code);
     }
 
     int Validate() override {
@@ -84,29 +88,6 @@ private:
 };
 
 }  // namespace
-
-const plat::DialogTemplate& VCVDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "VCV Wizard", 270, 196,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 150, 174, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 210, 174, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Variables"),
-             Item(kItemMultilineEdit, kClassEdit, 10, 18, 230, 36, kVariables, ""),
-             Item(kItemButton, kClassButton, 244, 18, 16, 14, kPick, "...")},
-            RangeTemplateItems(10, 62, 6),
-            {Item(kItemStatic, kClassStatic, 10, 104, 120, 8, 12, "SMPL Series"),
-             Item(kItemCombo, kClassComboBox, 10, 114, 120, 100, kSmpl, ""),
-             Item(kItemStatic, kClassStatic, 140, 104, 120, 8, 14, "Spread Series"),
-             Item(kItemCombo, kClassComboBox, 140, 114, 120, 100, kSpread, ""),
-             Item(kItemCheckBox, kClassButton, 10, 138, 150, 10, kPrint, "Show Matrix (PRINT)"),
-             Item(kItemCheckBox, kClassButton, 10, 152, 150, 10, kCenter, "Center Data (De-mean)")}}));
-    return t;
-}
 
 void RunVCVDialog() {
     VCVDialogClass dialog;

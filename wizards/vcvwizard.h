@@ -5,5 +5,3 @@
 #include "framework/dialog.h"
 
 void RunVCVDialog();
-// The dialog's template (built once).
-const plat::DialogTemplate& VCVDialogTemplate();

@@ -20,14 +20,12 @@ constexpr const char* kData =
 // What VCV leaves, shown after both.
 constexpr const char* kShow = "display %sigma\n";
 
-enum { kVariables = 4, kPick = 5, kStart = 8, kEnd = 10, kSmpl = 13, kSpread = 15, kPrint = 16, kCenter = 17 };
-
 std::function<void(DialogDriver&)> Vcv(const char* variables, bool print, bool center,
                                        const std::function<void(DialogDriver&)>& more = nullptr) {
     return [=](DialogDriver& d) {
-        d.SetText(kVariables, variables);
-        if (d.Checked(kPrint) != print) d.Click(kPrint);
-        if (d.Checked(kCenter) != center) d.Click(kCenter);
+        d.SetText("variables", variables);
+        if (d.Checked("print") != print) d.Click("print");
+        if (d.Checked("center") != center) d.Click("center");
         if (more) more(d);
         d.OK();
     };
@@ -41,15 +39,15 @@ TEST_F(VcvWizard, WritesVcvThatRunsAsTheSameByHand) {
         {"centred, not printed", Vcv("gdp m1", false, true), "VCV(NOPRINT,CENTER)\n# GDP M1\n",
          "vcv(center,noprint)\n# gdp m1\n", {}, kShow},
         {"a name given twice is listed once, an SMPL of blanks writes nothing",
-         Vcv("gdp;m1 gdp", true, false, [](DialogDriver& d) { d.TypeCombo(kSmpl, "   "); }), "VCV\n# GDP M1\n",
+         Vcv("gdp;m1 gdp", true, false, [](DialogDriver& d) { d.TypeCombo("smpl", "   "); }), "VCV\n# GDP M1\n",
          "vcv\n# gdp m1\n", {}, kShow},
         {"an SMPL formula, a spread series and a range",
          Vcv("gdp m1 r", true, false,
              [](DialogDriver& d) {
-                 d.TypeCombo(kSmpl, "t>3");
-                 d.TypeCombo(kSpread, "M1");
-                 d.SetText(kStart, "1985:1");
-                 d.SetText(kEnd, "1999:4");
+                 d.TypeCombo("smpl", "t>3");
+                 d.TypeCombo("spread", "M1");
+                 d.SetText("start", "1985:1");
+                 d.SetText("end", "1999:4");
              }),
          "VCV(SMPL=t>3,SPREAD=M1) 1985:01 1999:04\n# GDP M1 R\n", "vcv(spread=m1,smpl=t>3) 1985:1 1999:4\n# gdp m1 r\n",
          {}, kShow},
@@ -60,17 +58,17 @@ TEST_F(VcvWizard, WritesVcvThatRunsAsTheSameByHand) {
 TEST_F(VcvWizard, RemembersItsBoxesAndPicksSeriesInSelectVariables) {
     Open(RunVCVDialog, kData, Vcv("gdp", false, true));
     const std::string text = Open(RunVCVDialog, kData, [](DialogDriver& d) {
-        EXPECT_FALSE(d.Checked(kPrint));
-        EXPECT_TRUE(d.Checked(kCenter));
-        d.SetText(kVariables, "r");
+        EXPECT_FALSE(d.Checked("print"));
+        EXPECT_TRUE(d.Checked("center"));
+        d.SetText("variables", "r");
         ScriptWhenOpens("Select Variables", [](DialogDriver& p) {
             // The available series: GDP, M1, R.
             p.ListSelect(6, {1, 0});
             p.Click(7);
             p.OK();
         });
-        d.Click(kPick);
-        EXPECT_EQ(d.Text(kVariables), "R GDP M1 ");
+        d.Click("variablesPick");
+        EXPECT_EQ(d.Text("variables"), "R GDP M1 ");
         d.OK();
     });
     EXPECT_EQ(text, "VCV(NOPRINT,CENTER)\n# R GDP M1\n");
@@ -89,8 +87,8 @@ TEST_F(VcvWizard, StartsFromTheListAnotherWizardRememberedAndLeavesIt) {
             return 1;
         },
         [](DialogDriver& d) {
-            EXPECT_EQ(d.Text(kVariables), "M1 R ");
-            d.SetText(kVariables, "gdp");
+            EXPECT_EQ(d.Text("variables"), "M1 R ");
+            d.SetText("variables", "gdp");
             d.OK();
         });
     EXPECT_EQ(scope.window.text.substr(scope.window.text.find('\n') + 1), "# GDP\n");
@@ -98,12 +96,12 @@ TEST_F(VcvWizard, StartsFromTheListAnotherWizardRememberedAndLeavesIt) {
 }
 
 TEST_F(VcvWizard, RefusesWhatCannotRunAndStaysOpen) {
-    ExpectAlerts(RunVCVDialog, kData, {{kVariables, "gdp"}, {kStart, "1990:1"}},
+    ExpectAlerts(RunVCVDialog, kData, {{"variables", "gdp"}, {"start", "1990:1"}},
                  {
-                     {kVariables, "", "You need at least one variable"},
-                     {kVariables, "gdp w", "Identifier W Isn't Recognizable"},
-                     {kSmpl, "t>(", ""},  // the compiler's message
-                     {kEnd, "1985:1", "Date Too Small"},
+                     {"variables", "", "You need at least one variable"},
+                     {"variables", "gdp w", "Identifier W Isn't Recognizable"},
+                     {"smpl", "t>(", ""},  // the compiler's message
+                     {"end", "1985:1", "Date Too Small"},
                  });
 }
 
