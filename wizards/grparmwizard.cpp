@@ -91,22 +91,18 @@ namespace {
 
 enum GrparmItem { kList = 4, kChange = 5 };
 
-constexpr auto& Item = NumberedDialogItem;
-
-const plat::DialogTemplate& GrparmTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Graph Parameters (GRPARM)", 260, 170,
-        {Item(kItemDefaultButton, plat::kClassButton, 130, 150, 50, 14, 1, "OK"),
-         Item(kItemButton, plat::kClassButton, 195, 150, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, plat::kClassStatic, 10, 6, 120, 8, 3, "Label Type"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 240, 125, ItemControlId(kList)),
-         Item(kItemButton, plat::kClassButton, 10, 150, 50, 14, kChange, "Change")});
+const dlg::DialogTable& GrparmTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Graph Parameters (GRPARM)",
+        {{kList, Kind::List, "Label Type", "labels", dlg::Width(240), dlg::Height(125)},
+         {kChange, Kind::Button, "Change", "change", dlg::Place::ButtonRow}});
     return t;
 }
 
 class GRPARMDialogClass : public WizardDialogClass {
 public:
-    GRPARMDialogClass() : WizardDialogClass(5, nullptr, &GrparmTemplate()) {}
+    GRPARMDialogClass() : WizardDialogClass(GrparmTable()) {}
 
     void OnInit() override {
         AttachSelectList(kList, &list_);

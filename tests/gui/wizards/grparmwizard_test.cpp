@@ -16,8 +16,6 @@ using namespace wizardtest;
 
 namespace {
 
-enum { kList = 4, kChange = 5 };
-
 // The label styles before any change, in the order of the current-style table.
 constexpr std::array<int, kGraphLabelKinds> kDefaults = {0x118, 0x212, 0x114, 0x114, 0x12, 0xE, 0xE, 0x112, 0x12};
 
@@ -30,7 +28,7 @@ std::array<int, kGraphLabelKinds> Styles() {
     return words;
 }
 
-GraphFontSelectList* FontList(DialogDriver& d) { return dynamic_cast<GraphFontSelectList*>(d.Dialog()->AttachedList(kList)); }
+GraphFontSelectList* FontList(DialogDriver& d) { return dynamic_cast<GraphFontSelectList*>(d.Dialog()->AttachedList(d.Item("labels"))); }
 
 // Row numbers of the list.
 enum { kHeader = 0, kFooter = 2, kAxisValues = 5, kMonthLabels = 6, kKeyLabels = 7 };
@@ -138,7 +136,7 @@ TEST_F(GraphSettingsWizard, ChangeRunsTheFontChooserOnTheSelectedLabel) {
             std::string text;
             list->GetLineText(kFooter, text, selected);
             EXPECT_EQ(text, "Footer\tHelvetica,18");
-            d.ListSelect(kList, {kHeader});
+            d.ListSelect("labels", {kHeader});
             WhenModal([](QWidget* modal) {
                 auto* fonts = qobject_cast<QFontDialog*>(modal);
                 if (!fonts) return;
@@ -147,7 +145,7 @@ TEST_F(GraphSettingsWizard, ChangeRunsTheFontChooserOnTheSelectedLabel) {
                 fonts->setCurrentFont(font);
                 static_cast<QDialog*>(fonts)->accept();
             });
-            d.Click(kChange);
+            d.Click("change");
             list->GetLineText(kHeader, line, selected);
             word = list->fonts.working[kHeader];
             d.Cancel();
@@ -187,7 +185,7 @@ TEST_F(GraphSettingsWizard, ASizeChosenInTheChooserKeepsTheFaceByItsOwnName) {
                 return 1;
             },
             [&](DialogDriver& d) {
-                d.ListSelect(kList, {c.row});
+                d.ListSelect("labels", {c.row});
                 const int points = c.points;
                 WhenModal([points](QWidget* modal) {
                     auto* fonts = qobject_cast<QFontDialog*>(modal);
@@ -197,7 +195,7 @@ TEST_F(GraphSettingsWizard, ASizeChosenInTheChooserKeepsTheFaceByItsOwnName) {
                     fonts->setCurrentFont(font);
                     static_cast<QDialog*>(fonts)->accept();
                 });
-                d.Click(kChange);
+                d.Click("change");
                 d.OK();
             });
         EXPECT_EQ(scope.window.text, c.golden);
