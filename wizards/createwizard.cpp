@@ -13,69 +13,40 @@
 namespace {
 
 enum CreateItem {
-    kName = 4, kKind = 6, kStart = 9, kStartSpin = 10, kEnd = 11, kEndSpin = 12,
+    kName = 4, kKind = 6, kStartSpin = 10, kEndSpin = 12,
     kOnesFirst = 15, kOnesFirstSpin = 16, kOnesLast = 17, kOnesLastSpin = 18
 };
-
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
 
 // The kind offered first: the one chosen last.
 struct CreateChoices {
     int kind = kCreateTrend;
 };
 
-const plat::DialogTemplate& CreateDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Data Creation", 250, 170,
-        {Item(kItemDefaultButton, kClassButton, 190, 10, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 190, 30, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 80, 8, 3, "Create"),
-         Item(kItemCombo, kClassComboBox, 10, 18, 120, 100, kName, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 80, 8, 5, "As"),
-         Item(kDropList, kClassComboBox, 10, 46, 120, 100, kKind, ""),
-         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 7, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 73, 145, 8, 8, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 10, 84, 60, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 84, 9, 12, ItemControlId(kStartSpin)),
-         Item(kItemEdit, kClassEdit, 85, 84, 60, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 84, 9, 12, ItemControlId(kEndSpin)),
-         Item(kItemStatic, kClassStatic, 10, 104, 160, 8, 13, "Start and End for 1.0 Value"),
-         Item(kItemStatic, kClassStatic, 10, 113, 200, 8, 14, "(Can Leave Blank for Open-ended Range)"),
-         Item(kItemEdit, kClassEdit, 10, 124, 60, 12, kOnesFirst, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 124, 9, 12, ItemControlId(kOnesFirstSpin)),
-         Item(kItemEdit, kClassEdit, 85, 124, 60, 12, kOnesLast, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 124, 9, 12, ItemControlId(kOnesLastSpin))});
+const dlg::DialogTable& CreateDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Data Creation",
+        {{kName, Kind::Combo, "Create", "name", dlg::Width(120)},
+         {kKind, Kind::Drop, "As", "kind", dlg::Width(120)},
+         {RangeGroup(7)},
+         // The range of the 1.0 values only for a dummy.
+         {RangeGroup(13, "Start and End for 1.0 Value", "(Can Leave Blank for Open-ended Range)", "onesFirst",
+                     "onesLast"),
+          dlg::ShowWhen(kKind, {kCreateDummy})}});
     return t;
 }
 
 class CreateDialogClass : public WizardDialogClass {
     int& rememberedKind = RememberedChoices<CreateChoices>().kind;
 public:
-    CreateDialogClass() : WizardDialogClass(18, nullptr, &CreateDialogTemplate()) {}
+    CreateDialogClass() : WizardDialogClass(CreateDialogTable()) {}
 
     void OnInit() override {
         FillSeriesNames(kName);
         FillComboBox(kKind, "Trend\nSeasonal\nTime-based Dummy\nRandom N(0,1)");
         SetComboIndex(kKind, rememberedKind);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = 0;
-        ShowDummyItems();
         FocusItem(kName);
-    }
-
-    void ShowDummyItems() {
-        const bool dummy = ComboIndex(kKind) == kCreateDummy;
-        for (int item = 13; item <= 18; ++item) {
-            EnableItem(item, dummy);
-            ShowItem(item, dummy);
-        }
     }
 
     int OnItemEvent(int item, int message, int code) override {
@@ -87,7 +58,6 @@ public:
             SpinRangeField(item, code, kSpinDefaultRange);
             return 1;
         }
-        if (item == kKind) ShowDummyItems();
         return 1;
     }
 

@@ -31,10 +31,6 @@ namespace {
 enum VoskWizardItem { kTargetText = 4, kSetTarget = 5, kFirst = 7, kFirstSpin = 8, kLast = 9, kLastSpin = 10,
                       kCompactLabel = 11, kCompact = 12 };
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
 // A calendar of another frequency number within its type, its start moved onto it.
 CalendarInfo WithFrequency(CalendarInfo c, std::int32_t n) {
     if (c.type == kCalPeriodsPerYear && c.frequency > 0 && n > 0)
@@ -62,32 +58,27 @@ CalendarInfo SharedCalendar(const CalendarInfo& s, const CalendarInfo& m) {
     return weekly;
 }
 
-const plat::DialogTemplate& VoskFileTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Vosk Data File Wizard", 250, 120,
-        {Item(kItemDefaultButton, kClassButton, 190, 10, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 190, 30, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 80, 8, 3, "Target Dates"),
-         Item(kItemStatic, kClassStatic, 10, 20, 170, 8, kTargetText, ""),
-         Item(kItemButton, kClassButton, 10, 32, 50, 14, kSetTarget, "Set..."),
-         Item(kItemStatic, kClassStatic, 10, 54, 120, 8, 6, "Range of Data to Read"),
-         Item(kItemEdit, kClassEdit, 10, 64, 60, 12, kFirst, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 64, 9, 12, ItemControlId(kFirstSpin)),
-         Item(kItemEdit, kClassEdit, 85, 64, 60, 12, kLast, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 64, 9, 12, ItemControlId(kLastSpin)),
-         Item(kItemStatic, kClassStatic, 10, 86, 60, 8, kCompactLabel, "Compact by"),
-         Item(kDropList, kClassComboBox, 75, 84, 100, 100, kCompact, "")});
+const dlg::DialogTable& VoskFileTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Vosk Data File Wizard",
+        {{3, Kind::Label, "Target Dates", "targetTitle"},
+         {kTargetText, Kind::Label, "", "target", dlg::Width(170)},
+         {kSetTarget, Kind::Button, "Set...", "setTarget"},
+         {6, Kind::Label, "Range of Data to Read", "rangeTitle"},
+         {kFirst, Kind::Edit, "", "first"},
+         {kFirstSpin, Kind::Spin, "", "firstSpin"},
+         {kLast, Kind::Edit, "", "last", Place::Beside},
+         {kLastSpin, Kind::Spin, "", "lastSpin"},
+         {kCompact, Kind::Drop, "Compact by", "compact", Place::LabelBeside, dlg::Width(100)}});
     return t;
 }
 
 class VoskWizardClass : public WizardDialogClass {
 public:
     explicit VoskWizardClass(const MergedSeries& merged)
-        : WizardDialogClass(12, nullptr, &VoskFileTemplate()), merged_(merged) {}
+        : WizardDialogClass(VoskFileTable()), merged_(merged) {}
 
     void OnInit() override {
         file_ = merged_.calendar;

@@ -6,6 +6,7 @@
 
 #include "core/lexical.h"
 #include "core/uicallbacks.h"
+#include "framework/dialogtable.h"
 #include "platform/gui/dialogwindow.h"
 
 namespace {
@@ -31,16 +32,16 @@ std::int64_t LeadingInteger(const std::string& token) {
     return negative ? -value : value;
 }
 
-const plat::DialogTemplate& PickLagsTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Set Lags", 200, 85,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 20, 65, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 90, 65, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 10, 30, 8, 1003, "Lags of "),
-         DialogItem(kItemStatic, plat::kClassStatic, 40, 10, 100, 8, 1004, ""),
-         DialogItem(kItemEdit, plat::kClassEdit, 10, 20, 150, 12, 1005, ""),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 35, 180, 8, 1006, "Use positive numbers for lags (for x(t-1), use 1)"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 45, 180, 8, 1007, "You can use m TO n to show a range, like 1 TO 6")});
+const dlg::DialogTable& PickLagsTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Set Lags",
+        {{3, Kind::Label, "Lags of ", "lagsOf"},
+         {4, Kind::Label, "", "seriesName", Place::Beside, dlg::Width(100)},
+         {5, Kind::Edit, "", "lags", dlg::Width(150)},
+         {6, Kind::Label, "Use positive numbers for lags (for x(t-1), use 1)", "positiveNote"},
+         {7, Kind::Label, "You can use m TO n to show a range, like 1 TO 6", "rangeNote"}});
     return t;
 }
 
@@ -86,15 +87,15 @@ int ParseLagList(const char* text, std::vector<std::int64_t>& lags, int& errorPo
 }
 
 PickLagsDialogClass::PickLagsDialogClass(const char* name, std::vector<std::int64_t>& lags)
-    : EDialog(7, nullptr, &PickLagsTemplate()), name_(name), lags_(lags) {}
+    : EDialog(PickLagsTable()), name_(name), lags_(lags) {}
 
 void PickLagsDialogClass::OnInit() {
-    SetItemText(4, name_ ? name_ : "");
-    FocusItem(5);
+    SetItemText(ItemOf("seriesName"), name_ ? name_ : "");
+    FocusItem(ItemOf("lags"));
 }
 
 int PickLagsDialogClass::Validate() {
-    return CheckLagField(*this, 5, lags_);
+    return CheckLagField(*this, ItemOf("lags"), lags_);
 }
 
 int PickLagsDialogClass::CheckLagField(EDialog& dialog, int item, std::vector<std::int64_t>& lags) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 #include "wizards/lagdialog.h"
 #include "app/interpreter.h"
@@ -14,6 +16,7 @@
 #include "core/seriestable.h"
 #include "core/uicallbacks.h"
 #include "core/workspace.h"
+#include "framework/dialogtable.h"
 #include "platform/gui/dialogwindow.h"
 #include "platform/gui/filechooser.h"
 #include "regression/regresults.h"
@@ -328,32 +331,34 @@ void WriteRegressorField(EDialog& dialog, int item, const RegressItemList& list)
 
 namespace {
 
-// The two lists side by side with the buttons between them.
-std::vector<plat::DialogItemTemplate> PickDialogItems(const std::vector<const char*>& buttons) {
-    std::vector<plat::DialogItemTemplate> items{
-        DialogItem(kItemDefaultButton, plat::kClassButton, 70, 150, 50, 14, 1, "OK"),
-        DialogItem(kItemButton, plat::kClassButton, 140, 150, 50, 14, 2, "Cancel"),
-        DialogItem(kItemStatic, plat::kClassStatic, 10, 6, 90, 8, 1003, "Variables"),
-        DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 90, 125, 1004),
-        DialogItem(kItemStatic, plat::kClassStatic, 160, 6, 90, 8, 1005, "Available Series"),
-        DialogClassItem(kItemList, plat::kClassDialogList, 160, 16, 90, 125, 1006)};
-    int y = 30, id = 1007;
-    for (const char* text : buttons) {
-        items.push_back(DialogItem(kItemButton, plat::kClassButton, 105, y, 50, 14, id++, text));
-        y += 20;
-    }
-    return items;
+enum PickItem { kChosenList = 4, kAvailableList = 6, kFirstButton = 7 };
+
+// The two lists side by side with the buttons (from item 7, each text with its name)
+// between them.
+dlg::DialogTable PickDialogTable(const char* title,
+                                 std::initializer_list<std::pair<const char*, const char*>> buttons) {
+    using dlg::Kind;
+    dlg::DialogFragment column;
+    int item = kFirstButton;
+    for (const auto& [text, name] : buttons) column.rows.push_back({item++, Kind::Button, text, name, dlg::Width(50)});
+    return dlg::DialogTable(
+        title, {{kChosenList, Kind::List, "Variables", "chosen", dlg::Width(90), dlg::Height(125)},
+                dlg::NextColumn(),
+                {std::move(column)},
+                dlg::NextColumn(),
+                {kAvailableList, Kind::List, "Available Series", "available", dlg::Width(90), dlg::Height(125)}});
 }
 
-const plat::DialogTemplate& RegressorsTemplate() {
-    static const plat::DialogTemplate t =
-        DialogTemplateOf("Select Regressors", 260, 170, PickDialogItems({"<< Add <<", "<< Add Lags <<", ">> Remove >>"}));
+const dlg::DialogTable& RegressorsTable() {
+    static const dlg::DialogTable t = PickDialogTable(
+        "Select Regressors", {{"<< Add <<", "add"}, {"<< Add Lags <<", "addLags"}, {">> Remove >>", "remove"}});
     return t;
 }
 
-const plat::DialogTemplate& DepvarTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Select Variables", 260, 170, PickDialogItems({"<< Add <<", ">> Remove >>", "Move Up", "Move Down"}));
+const dlg::DialogTable& DepvarTable() {
+    static const dlg::DialogTable t = PickDialogTable(
+        "Select Variables",
+        {{"<< Add <<", "add"}, {">> Remove >>", "remove"}, {"Move Up", "moveUp"}, {"Move Down", "moveDown"}});
     return t;
 }
 
@@ -365,12 +370,10 @@ std::vector<std::uint64_t> SelectedValues(const EList& list) {
     return out;
 }
 
-enum PickItem { kChosenList = 4, kAvailableList = 6 };
-
 class RegressorsDialogClass : public EDialog {
 public:
     explicit RegressorsDialogClass(RegressItemList& list)
-        : EDialog(9, nullptr, &RegressorsTemplate()), list_(list), series_(true), rowList_(&rows_, list),
+        : EDialog(RegressorsTable()), list_(list), series_(true), rowList_(&rows_, list),
           seriesList_(&series_, kPickListStyle) {
         FillRows();
     }
@@ -440,7 +443,7 @@ private:
 class DepvarDialogClass : public EDialog {
 public:
     explicit DepvarDialogClass(DepvarList& list)
-        : EDialog(10, nullptr, &DepvarTemplate()), list_(list), chosenList_(&list) {}
+        : EDialog(DepvarTable()), list_(list), chosenList_(&list) {}
     void OnInit() override {
         AttachSelectList(kChosenList, &chosenList_);
         AttachSelectList(kAvailableList, &available_);
@@ -539,22 +542,21 @@ bool ToolkitChooseDescriptorFile(std::string& path) {
 
 enum NameItem { kNameLabel = 3, kNameField = 4, kUseList = 5, kReadDescriptor = 6, kNameListField = 7 };
 
-const plat::DialogTemplate& GetNameTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Series Name(s)", 220, 170,
-        {NumberedDialogItem(kItemDefaultButton, plat::kClassButton, 50, 150, 50, 14, 1, "OK"),
-         NumberedDialogItem(kItemButton, plat::kClassButton, 120, 150, 50, 14, 2, "Cancel"),
-         NumberedDialogItem(kItemStatic, plat::kClassStatic, 10, 8, 200, 8, kNameLabel, ""),
-         NumberedDialogItem(kItemEdit, plat::kClassEdit, 10, 20, 200, 12, kNameField, ""),
-         NumberedDialogItem(kItemCheckBox, plat::kClassButton, 10, 40, 100, 10, kUseList, "Use List from Below"),
-         NumberedDialogItem(kItemButton, plat::kClassButton, 120, 38, 90, 14, kReadDescriptor, "Read Descriptor File"),
-         NumberedDialogItem(kItemMultilineEdit, plat::kClassEdit, 10, 58, 200, 84, kNameListField, "")});
+const dlg::DialogTable& GetNameTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Series Name(s)",
+        {{kNameLabel, Kind::Label, "", "title", dlg::Width(200)},
+         {kNameField, Kind::Edit, "", "name", dlg::Width(200)},
+         {kUseList, Kind::Check, "Use List from Below", "useList"},
+         {kReadDescriptor, Kind::Button, "Read Descriptor File", "readDescriptor", dlg::Place::Beside},
+         {kNameListField, Kind::MultiLineEdit, "", "names", dlg::Width(200), dlg::Height(84)}});
     return t;
 }
 
 class GetNameDialogClass : public EDialog {
 public:
-    explicit GetNameDialogClass(std::int64_t seriesNumber) : EDialog(7, nullptr, &GetNameTemplate()), number_(seriesNumber) {}
+    explicit GetNameDialogClass(std::int64_t seriesNumber) : EDialog(GetNameTable()), number_(seriesNumber) {}
     void OnInit() override {
         SetItemTextf(kNameLabel, "Name for Series %lld", static_cast<long long>(number_));
         char base[4096] = "";
@@ -568,9 +570,8 @@ public:
     }
     int OnItemEvent(int item, int message, int code) override {
         if (message != plat::kMsgCommand) return 1;
-        if (item == kUseList) {
-            ToggleCheck(kUseList);
-        } else if (item == kReadDescriptor) {
+        // The box "Use List from Below" turns itself on a click.
+        if (item == kReadDescriptor) {
             std::string path;
             if (!ChooseDescriptorFile || !ChooseDescriptorFile(path)) return 1;
             std::ifstream in(path, std::ios::binary);

@@ -449,15 +449,17 @@ int WizardDialogClass::OnItemEvent(int item, int message, int code) {
     return 1;
 }
 
-dlg::DialogFragment RangeGroup(int labelItem, const char* title, const char* note) {
+dlg::DialogFragment RangeGroup(int labelItem, const char* title, const char* note, const char* startName,
+                               const char* endName) {
     using dlg::Kind;
     const int start = labelItem + 2;
+    const std::string startSpin = std::string(startName) + "Spin", endSpin = std::string(endName) + "Spin";
     return {{{labelItem, Kind::Label, title},
              {labelItem + 1, Kind::Label, note},
-             {start, Kind::Edit, "", "start"},
-             {start + 1, Kind::Spin, "", "startSpin"},
-             {start + 2, Kind::Edit, "", "end", dlg::Place::Beside},
-             {start + 3, Kind::Spin, "", "endSpin"}}};
+             {start, Kind::Edit, "", startName},
+             {start + 1, Kind::Spin, "", startSpin.c_str()},
+             {start + 2, Kind::Edit, "", endName, dlg::Place::Beside},
+             {start + 3, Kind::Spin, "", endSpin.c_str()}}};
 }
 
 dlg::DialogFragment SmplSpreadGroup(int labelItem) {

@@ -140,9 +140,11 @@ std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int label
 // The sample range: the labels "Sample Start and End" and "(Leave Blank for Full Range)"
 // (items label and label + 1), then the start field "start", its spin "startSpin", the end
 // field "end" and its spin "endSpin" (items label + 2 to label + 5) on one line. Another
-// title and note may be given for the labels.
+// title and note may be given for the labels, and other names for the fields (their spins
+// are named with "Spin" after them) where a dialog has a second range.
 dlg::DialogFragment RangeGroup(int labelItem, const char* title = "Sample Start and End",
-                               const char* note = "(Leave Blank for Full Range)");
+                               const char* note = "(Leave Blank for Full Range)", const char* startName = "start",
+                               const char* endName = "end");
 // "SMPL Series" and "Spread Series": labels at label and label + 2 over the editable combo
 // boxes "smpl" (label + 1) and "spread" (label + 3).
 dlg::DialogFragment SmplSpreadGroup(int labelItem);

@@ -881,10 +881,10 @@ TEST_F(DataFileTest, TheNativeDataWizardReadsTheSelectedSeries) {
             return 1;
         },
         [](wizardtest::DialogDriver& d) {
-            EXPECT_EQ(d.Text(4), "Quarterly Data From 1995:04");
-            EXPECT_EQ(d.Text(7), "1995:04");
-            EXPECT_EQ(d.Text(9), "1998:02");
-            EXPECT_TRUE(d.Reachable(12));
+            EXPECT_EQ(d.Text("target"), "Quarterly Data From 1995:04");
+            EXPECT_EQ(d.Text("first"), "1995:04");
+            EXPECT_EQ(d.Text("last"), "1998:02");
+            EXPECT_TRUE(d.Reachable("compact"));
             d.OK();
         });
     ASSERT_TRUE(Until([] { return !TheLineFeeder().Running(); }));

@@ -460,7 +460,7 @@ TEST_F(DataWizardText, WritesTheLinesThatReadTheFile) {
         {"no labels, names typed", "", bare, 2,
          [](DialogDriver& d) {
              ScriptWhenOpens("Series Name(s)", [](DialogDriver& n) {
-                 n.SetText(7, "ALPHA BETA");
+                 n.SetText("names", "ALPHA BETA");
                  n.OK();
              });
              d.OK();

@@ -18,11 +18,9 @@ namespace {
 // A quarterly workspace 1990:1 to 2000:4.
 constexpr const char* kQuarterly = "calendar(q) 1990:1\nallocate 2000:4\n";
 
-enum { kName = 4, kKind = 6, kStart = 9, kEnd = 11, kOnesFirst = 15, kOnesLast = 17 };
-
 void TypeName(DialogDriver& d, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(kName));
-    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(kName));
+    auto* combo = qobject_cast<QComboBox*>(d.Control("name"));
+    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable("name"));
     combo->lineEdit()->setFocus();
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), text);
@@ -60,57 +58,57 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
         {"a trend over the full range",
          [](DialogDriver& d) {
              TypeName(d, "trend");
-             d.Pick(kKind, "Trend");
-             EXPECT_FALSE(d.Shown(kOnesFirst));
+             d.Pick("kind", "Trend");
+             EXPECT_FALSE(d.Shown("onesFirst"));
              d.OK();
          },
          "SET TREND = T\n", "trend", "set trend = t\n"},
         {"a trend over a sample range",
          [](DialogDriver& d) {
              TypeName(d, "tr");
-             d.Pick(kKind, "Trend");
-             d.SetText(kStart, "1991:1");
-             d.SetText(kEnd, "1995:4");
+             d.Pick("kind", "Trend");
+             d.SetText("start", "1991:1");
+             d.SetText("end", "1995:4");
              d.OK();
          },
          "SET TR 1991:01 1995:04 = T\n", "tr", "set tr 1991:1 1995:4 = t\n"},
         {"seasonal dummies",
          [](DialogDriver& d) {
              TypeName(d, "s");
-             d.Pick(kKind, "Seasonal");
+             d.Pick("kind", "Seasonal");
              d.OK();
          },
          "SEASONAL S\n", "s", "seasonal s\n"},
         {"normal draws",
          [](DialogDriver& d) {
              TypeName(d, "r");
-             d.Pick(kKind, "Random N(0,1)");
+             d.Pick("kind", "Random N(0,1)");
              d.OK();
          },
          "SET R = %RAN(1.0)\n", "r", "seed 7\nset r = %ran(1)\n"},
         {"a dummy from a date on",
          [](DialogDriver& d) {
              TypeName(d, "d");
-             d.Pick(kKind, "Time-based Dummy");
-             EXPECT_TRUE(d.Reachable(kOnesFirst));
-             d.SetText(kOnesFirst, "1995:1");
+             d.Pick("kind", "Time-based Dummy");
+             EXPECT_TRUE(d.Reachable("onesFirst"));
+             d.SetText("onesFirst", "1995:1");
              d.OK();
          },
          "SET D = T>=1995:01\n", "d", "set d = t>=1995:1\n"},
         {"a dummy up to a date: no .AND.",
          [](DialogDriver& d) {
              TypeName(d, "d");
-             d.Pick(kKind, "Time-based Dummy");
-             d.SetText(kOnesLast, "1993:2");
+             d.Pick("kind", "Time-based Dummy");
+             d.SetText("onesLast", "1993:2");
              d.OK();
          },
          "SET D = T<=1993:02\n", "d", "set d = t<=1993:2\n"},
         {"a dummy between two dates",
          [](DialogDriver& d) {
              TypeName(d, "d");
-             d.Pick(kKind, "Time-based Dummy");
-             d.SetText(kOnesFirst, "1995:1");
-             d.SetText(kOnesLast, "1996:4");
+             d.Pick("kind", "Time-based Dummy");
+             d.SetText("onesFirst", "1995:1");
+             d.SetText("onesLast", "1996:4");
              d.OK();
          },
          "SET D = T>=1995:01.AND.T<=1996:04\n", "d", "set d = t>=1995:1 .and. t<=1996:4\n"},
@@ -131,17 +129,17 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
 
 TEST_F(CreateWizard, RefusesWhatCannotRunAndStaysOpen) {
     const std::string matrix = std::string(kQuarterly) + "declare rectangular mm\ncompute mm = %identity(2)\n";
-    const Form trend = {{kName, "tr"}, {kKind, "Trend"}, {kStart, "1995:1"}};
+    const Form trend = {{"name", "tr"}, {"kind", "Trend"}, {"start", "1995:1"}};
     ExpectAlerts(RunCreateDialog, matrix, trend,
                  {
-                     {kName, "", "Name must be provided"},
-                     {kName, "mm", "MM is already in use as a RECTANGULAR"},
-                     {kKind, "Time-based Dummy", "Give the start or the end of the 1.0 values", kOnesFirst},
-                     {kEnd, "1994:1", "Date Too Small"},
+                     {"name", "", "Name must be provided"},
+                     {"name", "mm", "MM is already in use as a RECTANGULAR"},
+                     {"kind", "Time-based Dummy", "Give the start or the end of the 1.0 values", "onesFirst"},
+                     {"end", "1994:1", "Date Too Small"},
                  });
     // Seasonals on an undated workspace.
-    ExpectAlerts(RunCreateDialog, "allocate 50\n", {{kName, "s"}, {kKind, "Trend"}},
-                 {{kKind, "Seasonal", "Wizard can't create a seasonal dummy unless the work space"}});
+    ExpectAlerts(RunCreateDialog, "allocate 50\n", {{"name", "s"}, {"kind", "Trend"}},
+                 {{"kind", "Seasonal", "Wizard can't create a seasonal dummy unless the work space"}});
 }
 
 }  // namespace

@@ -558,18 +558,18 @@ TEST_F(WizardBase, StartsAVariableListFromTheSeriesWindowElseTheLastList) {
     EXPECT_EQ(empty.count, 0);
 }
 
-// The list control of a dialog item and a point on one of its lines.
-QWidget* ListView(DialogDriver& d, int item) {
-    return d.Dialog()->window->ListControl(d.Dialog()->ItemToControlId(item))->View();
+// The list control of a dialog's list field and a point on one of its lines.
+QWidget* ListView(DialogDriver& d, const char* name) {
+    return d.Dialog()->window->ListControl(d.Dialog()->ItemToControlId(d.Item(name)))->View();
 }
-QPoint LinePoint(DialogDriver& d, int item, int line) {
-    const DialogSelectList* list = d.Dialog()->AttachedList(item);
+QPoint LinePoint(DialogDriver& d, const char* name, int line) {
+    const DialogSelectList* list = d.Dialog()->AttachedList(d.Item(name));
     return QPoint(10, static_cast<int>(line * list->lineHeight + list->lineHeight / 2));
 }
 // As the system reports one: a press and release, the double click, its release.
-void DoubleClick(DialogDriver& d, int item, int line) {
-    QWidget* view = ListView(d, item);
-    const QPoint at = LinePoint(d, item, line);
+void DoubleClick(DialogDriver& d, const char* name, int line) {
+    QWidget* view = ListView(d, name);
+    const QPoint at = LinePoint(d, name, line);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
@@ -579,20 +579,20 @@ TEST_F(WizardBase, SelectVariablesAddsRemovesMovesAndWritesBackOnlyOnOK) {
     ParseAndRun(kThree);
     // Available: A, B, C.
     ScriptWhenOpens("Select Variables", [](DialogDriver& p) {
-        p.Click(7);
-        p.ListSelect(4, {});
-        p.Click(8);
+        p.Click("add");
+        p.ListSelect("chosen", {});
+        p.Click("remove");
         EXPECT_EQ(Alerts(), (std::vector<std::string>{"Select a series first", "Select variable to drop"}));
         Alerts().clear();
-        p.ListSelect(6, {0, 1, 2});
-        p.Click(7);  // A is there already: B and C join it
-        p.ListSelect(4, {2});
-        p.Click(9);  // C up: A C B
-        p.ListSelect(4, {0});
-        p.Click(10);  // A down: C A B
-        DoubleClick(p, 4, 2);  // B goes
-        DoubleClick(p, 6, 1);  // and comes back
-        DoubleClick(p, 4, 0);  // C goes
+        p.ListSelect("available", {0, 1, 2});
+        p.Click("add");  // A is there already: B and C join it
+        p.ListSelect("chosen", {2});
+        p.Click("moveUp");  // C up: A C B
+        p.ListSelect("chosen", {0});
+        p.Click("moveDown");  // A down: C A B
+        DoubleClick(p, "chosen", 2);  // B goes
+        DoubleClick(p, "available", 1);  // and comes back
+        DoubleClick(p, "chosen", 0);  // C goes
         p.OK();
     });
     const std::string text = Run("", [](DialogDriver& d, TestWizard&) {
@@ -602,8 +602,8 @@ TEST_F(WizardBase, SelectVariablesAddsRemovesMovesAndWritesBackOnlyOnOK) {
         EXPECT_EQ(d.Text(kList), "A B ");
         // Cancel leaves the field as it was; a bad name opens no dialog.
         ScriptWhenOpens("Select Variables", [](DialogDriver& p) {
-            p.ListSelect(6, {2});
-            p.Click(7);
+            p.ListSelect("available", {2});
+            p.Click("add");
             p.Cancel();
         });
         d.Click(kListPick);
@@ -626,10 +626,10 @@ TEST_F(WizardBase, SelectRegressorsTakesDoubleClicksOnEitherList) {
     ASSERT_EQ(list.ParseText("a{1 2}", position), 1);
     // Available: CONSTANT, A, B, C.
     ScriptWhenOpens("Select Regressors", [](DialogDriver& p) {
-        DoubleClick(p, 6, 0);  // CONSTANT joins
-        DoubleClick(p, 6, 1);  // A{0} joins A's row
-        DoubleClick(p, 6, 3);  // C joins
-        DoubleClick(p, 4, 2);  // and goes again
+        DoubleClick(p, "available", 0);  // CONSTANT joins
+        DoubleClick(p, "available", 1);  // A{0} joins A's row
+        DoubleClick(p, "available", 3);  // C joins
+        DoubleClick(p, "chosen", 2);  // and goes again
         p.OK();
     });
     const std::string text = Run("", [&](DialogDriver& d, TestWizard&) {
@@ -656,17 +656,16 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
     std::ofstream(descriptor) << "GDP,M1 CPI\n";
     TheWizardState().lastOpenedFilePath = "/data/folder/gdp.xls";
     ParseAndRun(kThree);
-    enum { kLabel = 3, kNameField = 4, kUseList = 5, kRead = 6, kListField = 7 };
     // The name offered is the last file's base name; a bad name keeps the dialog open.
     std::string name;
     int accepted = RunScripted([&] { return RunGetNameDialog(name, 3); }, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kLabel), "Name for Series 3");
-        EXPECT_EQ(d.Text(kNameField), "gdp");
-        EXPECT_FALSE(d.Checked(kUseList));
-        d.SetText(kNameField, "1x");
+        EXPECT_EQ(d.Text("title"), "Name for Series 3");
+        EXPECT_EQ(d.Text("name"), "gdp");
+        EXPECT_FALSE(d.Checked("useList"));
+        d.SetText("name", "1x");
         d.OK();
         EXPECT_TRUE(d.IsOpen());
-        d.SetText(kNameField, "income");
+        d.SetText("name", "income");
         d.OK();
     });
     EXPECT_EQ(accepted, 1);
@@ -676,14 +675,14 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
     Alerts().clear();
     accepted = RunScripted([&] { return RunGetNameDialog(name, 1); }, [&](DialogDriver& d) {
         chosenFile.clear();
-        d.Click(kRead);
-        EXPECT_FALSE(d.Checked(kUseList));
-        EXPECT_EQ(d.Text(kListField), "");
+        d.Click("readDescriptor");
+        EXPECT_FALSE(d.Checked("useList"));
+        EXPECT_EQ(d.Text("names"), "");
         EXPECT_TRUE(d.IsOpen());
         chosenFile = descriptor;
-        d.Click(kRead);
-        EXPECT_TRUE(d.Checked(kUseList));
-        d.SetText(kNameField, "");
+        d.Click("readDescriptor");
+        EXPECT_TRUE(d.Checked("useList"));
+        d.SetText("name", "");
         d.OK();
     });
     EXPECT_EQ(accepted, 1);
@@ -691,14 +690,14 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
     EXPECT_EQ(TheWizardState().seriesNames, (std::vector<std::string>{"GDP", "M1", "CPI"}));
     // Typing into the list sets the box; clicking the box inverts it.
     accepted = RunScripted([&] { return RunGetNameDialog(name, 2); }, [](DialogDriver& d) {
-        auto* edit = qobject_cast<QPlainTextEdit*>(d.Control(kListField));
+        auto* edit = qobject_cast<QPlainTextEdit*>(d.Control("names"));
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
         QTest::keyClicks(edit, "x1 x2");
-        EXPECT_TRUE(d.Checked(kUseList));
-        d.Click(kUseList);
-        EXPECT_FALSE(d.Checked(kUseList));
-        d.Click(kUseList);
+        EXPECT_TRUE(d.Checked("useList"));
+        d.Click("useList");
+        EXPECT_FALSE(d.Checked("useList"));
+        d.Click("useList");
         d.OK();
     });
     EXPECT_EQ(name, "x1");
