@@ -30,10 +30,18 @@ enum ImportItem {
     kCompactLabel = 32, kCompact = 33, kPreviewButton = 34, kPreview = 35
 };
 
+// A count of rows or columns: its field, the arrows that step it and its label after them
+// (named as the field with "Spin" and "Label" after it).
+dlg::DialogFragment CountField(int item, const std::string& name, const char* label) {
+    return {{{item, dlg::Kind::Edit, "", name.c_str(), dlg::Width(40)},
+             {item + 1, dlg::Kind::Spin, "", (name + "Spin").c_str()},
+             {item + 2, dlg::Kind::Label, label, (name + "Label").c_str(), dlg::Place::Beside}}};
+}
+
 const dlg::DialogTable& ImportTable() {
     using dlg::Kind;
     using dlg::Place;
-    const dlg::Width count(40), wide(135);
+    const dlg::Width wide(135);
     static const dlg::DialogTable t(
         "Spreadsheet Import/Conversion",
         {{kOrgGroup, Kind::Group, "Data Organization", "orgGroup"},
@@ -42,18 +50,10 @@ const dlg::DialogTable& ImportTable() {
          {kOrgSingleSeries, Kind::Radio, "&Single Series, Multiple Lines", "orgSingleSeries"},
          {kOrgSingleObservation, Kind::Radio, "Single Observation, &Multiple Lines", "orgSingleObservation"},
          dlg::EndGroup(),
-         {kHeaderRows, Kind::Edit, "", "headerRows", count},
-         {kHeaderSpin, Kind::Spin, "", "headerSpin"},
-         {kHeaderSpin + 1, Kind::Label, "Header Rows Before Data/Labels", "headerRowsLabel", Place::Beside},
-         {kSkipColumns, Kind::Edit, "", "skipColumns", count},
-         {kSkipSpin, Kind::Spin, "", "skipSpin"},
-         {kSkipSpin + 1, Kind::Label, "Columns to Skip", "skipColumnsLabel", Place::Beside},
-         {kBottomRow, Kind::Edit, "", "bottomRow", count},
-         {kBottomSpin, Kind::Spin, "", "bottomSpin"},
-         {kBottomSpin + 1, Kind::Label, "Bottom Row", "bottomRowLabel", Place::Beside},
-         {kRightColumn, Kind::Edit, "", "rightColumn", count},
-         {kRightSpin, Kind::Spin, "", "rightSpin"},
-         {kRightSpin + 1, Kind::Label, "Right Column", "rightColumnLabel", Place::Beside},
+         {CountField(kHeaderRows, "headerRows", "Header Rows Before Data/Labels")},
+         {CountField(kSkipColumns, "skipColumns", "Columns to Skip")},
+         {CountField(kBottomRow, "bottomRow", "Bottom Row")},
+         {CountField(kRightColumn, "rightColumn", "Right Column")},
          {kSheet, Kind::Drop, "Sheet", "sheet", Place::LabelBeside, dlg::Width(155)},
          dlg::NextColumn(),
          {kDateGroup, Kind::Group, "Date/Calendar Handling", "dateGroup"},
