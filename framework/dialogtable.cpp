@@ -169,6 +169,10 @@ void DialogTable::Add(const DialogRow& row, Cursor& cursor, const std::vector<Ru
     if (buttonRow) {
         cell = plat::DialogCell{};
         cell.buttonRow = true;
+    } else if (HasPlace(row, Place::Below)) {
+        cell = plat::DialogCell{};
+        cell.column = 0;
+        cell.below = true;
     }
     if (Labelled(row.kind) && !row.text.empty() && !HasPlace(row, Place::NoLabel)) {
         plat::DialogCell label = cell;

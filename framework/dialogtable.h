@@ -52,6 +52,7 @@ enum class Place {
     Indent,       // the line indented under the one above
     ButtonRow,    // in the row of buttons under the columns, left of OK and Cancel
     NoLabel,      // the text is not a label (a field's first content)
+    Below,        // across the width under the columns; while hidden it takes no room
 };
 
 // A row: an item, or a fragment of rows, or a marker that moves the layout on.

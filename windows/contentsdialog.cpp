@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/datalist.h"
@@ -14,30 +15,22 @@ constexpr int kFrequency = 9, kStartTest = 10, kStartYear = 11, kEndTest = 12, k
 const char* const kFrequencies[] = {"All", "Monthly", "Quarterly", "Annual", "Daily", "Weekly"};
 const char* const kSorts[] = {"None", "Name", "Frequency", "Comments"};
 
-constexpr auto& Item = NumberedDialogItem;
-
-const plat::DialogTemplate& ContentsTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "List Which Series", 250, 150,
-        {Item(kItemDefaultButton, kClassButton, 50, 130, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 150, 130, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 8, 6, 120, 8, 3, "Filters to Show Only"),
-         Item(kItemCheckBox, kClassButton, 8, 20, 100, 10, kNameTest, "Names which match"),
-         Item(kItemEdit, kClassEdit, 112, 18, 80, 12, kPattern, ""),
-         Item(kItemCheckBox, kClassButton, 8, 36, 100, 10, kCommentTest, "Comments which include"),
-         Item(kItemEdit, kClassEdit, 112, 34, 130, 12, kWords, ""),
-         Item(kItemStatic, kClassStatic, 8, 54, 60, 8, 8, "Frequency"),
-         Item(kItemCombo, kClassComboBox, 112, 52, 80, 80, kFrequency, ""),
-         Item(kItemCheckBox, kClassButton, 8, 72, 100, 10, kStartTest, "Start Year <= "),
-         Item(kItemEdit, kClassEdit, 112, 70, 40, 12, kStartYear, ""),
-         Item(kItemCheckBox, kClassButton, 8, 88, 100, 10, kEndTest, "End Year >= "),
-         Item(kItemEdit, kClassEdit, 112, 86, 40, 12, kEndYear, ""),
-         Item(kItemStatic, kClassStatic, 8, 108, 60, 8, 14, "Sort Order"),
-         Item(kItemCombo, kClassComboBox, 112, 106, 80, 80, kSort, "")});
+const dlg::DialogTable& ContentsTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "List Which Series",
+        {{3, Kind::Label, "Filters to Show Only", "heading"},
+         {kNameTest, Kind::Check, "Names which match", "nameTest", dlg::Width(100)},
+         {kPattern, Kind::Edit, "", "pattern", Place::Beside, dlg::Width(80)},
+         {kCommentTest, Kind::Check, "Comments which include", "commentTest", dlg::Width(100)},
+         {kWords, Kind::Edit, "", "words", Place::Beside, dlg::Width(130)},
+         {kFrequency, Kind::Combo, "Frequency", "frequency", Place::LabelBeside, dlg::LabelWidth(100), dlg::Width(80)},
+         {kStartTest, Kind::Check, "Start Year <= ", "startTest", dlg::Width(100)},
+         {kStartYear, Kind::Edit, "", "startYear", Place::Beside, dlg::Width(40)},
+         {kEndTest, Kind::Check, "End Year >= ", "endTest", dlg::Width(100)},
+         {kEndYear, Kind::Edit, "", "endYear", Place::Beside, dlg::Width(40)},
+         {kSort, Kind::Combo, "Sort Order", "sort", Place::LabelBeside, dlg::LabelWidth(100), dlg::Width(80)}});
     return t;
 }
 
@@ -50,7 +43,7 @@ int ChoiceOf(const std::string& text, const char* const (&choices)[N], int fallb
 
 class ContentsDialogClass : public EDialog {
 public:
-    explicit ContentsDialogClass(ListFilter& filter) : EDialog(15, nullptr, &ContentsTemplate()), filter_(filter) {}
+    explicit ContentsDialogClass(ListFilter& filter) : EDialog(ContentsTable()), filter_(filter) {}
 
     void OnInit() override {
         const ContentsDialogMemory& m = RememberedContents();
@@ -70,8 +63,6 @@ public:
 
     int OnItemEvent(int item, int message, int code) override {
         if (message != plat::kMsgCommand) return 1;
-        if (code == plat::kNotifyClicked && (item == kNameTest || item == kCommentTest || item == kStartTest || item == kEndTest))
-            ToggleCheck(item);
         if (code == plat::kNotifyEditChange) {
             // Typing in a field ticks the test in front of it; emptying it clears the test.
             const int box = item == kPattern ? kNameTest : item == kWords ? kCommentTest

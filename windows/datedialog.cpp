@@ -5,12 +5,11 @@
 
 #include "core/datelabels.h"
 #include "core/dates.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
 
 namespace {
-
-constexpr std::uint32_t kItemUpDown = 0x50000030;
 
 // Item numbers.
 constexpr int kSubject = 4;
@@ -30,49 +29,48 @@ struct StandardPair {
 constexpr StandardPair kStandards[5] = {
     {kCalPeriodsPerYear, 12}, {kCalPeriodsPerYear, 4}, {kCalPeriodsPerYear, 1}, {kCalDaysPerWeek, 5}, {kCalEveryNDays, 7}};
 
-constexpr auto& Item = NumberedDialogItem;
-
-plat::DialogItemTemplate Spin(int x, int y, int item) {
-    return DialogClassItem(kItemUpDown, "msctls_updown32", x, y, 9, 12, item + 1000);
-}
-
-plat::DialogTemplate BuildTemplate() {
-    using plat::kClassButton;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    std::vector<plat::DialogItemTemplate> items = {
-        Item(kItemDefaultButton, kClassButton, 60, 192, 50, 14, 1, "OK"),
-        Item(kItemButton, kClassButton, 150, 192, 50, 14, 2, "Cancel"),
-        Item(kItemStatic, kClassStatic, 8, 6, 110, 8, 3, "Frequency and Start Date for"),
-        Item(kItemStatic, kClassStatic, 120, 6, 130, 8, kSubject, ""),
-        Item(kItemGroupBox, kClassButton, 6, 18, 122, 82, kStandardGroup, "Standard Frequencies"),
-    };
-    const char* standards[] = {"Monthly", "Quarterly", "Annual", "Daily", "Weekly", "Other"};
-    for (int i = 0; i < 6; ++i)
-        items.push_back(Item(kItemRadio, kClassButton, 12, 30 + 11 * i, 100, 10, kFirstStandard + i, standards[i]));
-    const char* dateLabels[] = {"Year", "Month/Period", "Day"};
-    for (int i = 0; i < 3; ++i) {
-        const int y = 30 + 16 * i;
-        const int label = kYearLabel + 3 * i;
-        items.push_back(Item(kItemStatic, kClassStatic, 136, y + 2, 52, 8, label, dateLabels[i]));
-        items.push_back(Item(kItemEdit, kClassEdit, 190, y, 40, 12, label + 1, ""));
-        items.push_back(Spin(230, y, label + 2));
-    }
-    items.push_back(Item(kItemGroupBox, kClassButton, 6, 104, 122, 82, kCustomGroup, "Custom Frequencies"));
-    const char* types[] = {"Undated",          "Irregular Periods", "Periods per Year",
-                           "Periods per Week", "Days per Period",   "Years per Period"};
-    for (int i = 0; i < 6; ++i)
-        items.push_back(Item(kItemRadio, kClassButton, 12, 116 + 11 * i, 76, 10, kFirstType + i, types[i]));
-    items.push_back(Item(kItemEdit, kClassEdit, 90, 137, 28, 12, kFrequency, ""));
-    items.push_back(Spin(118, 137, kFrequencySpin));
-    items.push_back(Item(kItemGroupBox, kClassButton, 134, 82, 120, 104, kStructureGroup, "Structure"));
-    const char* structures[] = {"Linear", "Panel", "Intraday"};
-    for (int i = 0; i < 3; ++i)
-        items.push_back(Item(kItemRadio, kClassButton, 140, 94 + 11 * i, 100, 10, kFirstStructure + i, structures[i]));
-    items.push_back(Item(kItemEdit, kClassEdit, 140, 134, 40, 12, kCount, ""));
-    items.push_back(Spin(180, 134, kCountSpin));
-    items.push_back(Item(kItemStatic, kClassStatic, 192, 136, 58, 8, kCountLabel, "Per Individual"));
-    return DialogTemplateOf("New Series Date", 260, 212, std::move(items));
+const dlg::DialogTable& DateTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    const dlg::Width date(40), count(28);
+    static const dlg::DialogTable t(
+        "New Series Date",
+        {{3, Kind::Label, "Frequency and Start Date for", "heading"},
+         {kSubject, Kind::Label, "", "subject", Place::Beside, dlg::Width(130)},
+         {kStandardGroup, Kind::Group, "Standard Frequencies", "standardGroup"},
+         {kFirstStandard, Kind::Radio, "Monthly", "monthly"},
+         {kFirstStandard + 1, Kind::Radio, "Quarterly", "quarterly"},
+         {kFirstStandard + 2, Kind::Radio, "Annual", "annual"},
+         {kFirstStandard + 3, Kind::Radio, "Daily", "daily"},
+         {kFirstStandard + 4, Kind::Radio, "Weekly", "weekly"},
+         {kFirstStandard + 5, Kind::Radio, "Other", "other"},
+         dlg::EndGroup(),
+         {kCustomGroup, Kind::Group, "Custom Frequencies", "customGroup"},
+         {kFirstType, Kind::Radio, "Undated", "undated"},
+         {kFirstType + 1, Kind::Radio, "Irregular Periods", "irregular"},
+         {kFirstType + 2, Kind::Radio, "Periods per Year", "periodsPerYear"},
+         {kFrequency, Kind::Edit, "", "frequency", Place::Beside, count},
+         {kFrequencySpin, Kind::Spin, "", "frequencySpin"},
+         {kFirstType + 3, Kind::Radio, "Periods per Week", "periodsPerWeek"},
+         {kFirstType + 4, Kind::Radio, "Days per Period", "daysPerPeriod"},
+         {kFirstType + 5, Kind::Radio, "Years per Period", "yearsPerPeriod"},
+         dlg::EndGroup(),
+         dlg::NextColumn(),
+         {kYear, Kind::Edit, "Year", "year", Place::LabelBeside, dlg::LabelWidth(52), date},
+         {kYearSpin, Kind::Spin, "", "yearSpin"},
+         {kPeriod, Kind::Edit, "Month/Period", "period", Place::LabelBeside, dlg::LabelWidth(52), date},
+         {kPeriodSpin, Kind::Spin, "", "periodSpin"},
+         {kDay, Kind::Edit, "Day", "day", Place::LabelBeside, dlg::LabelWidth(52), date},
+         {kDaySpin, Kind::Spin, "", "daySpin"},
+         {kStructureGroup, Kind::Group, "Structure", "structureGroup"},
+         {kFirstStructure, Kind::Radio, "Linear", "linear"},
+         {kFirstStructure + 1, Kind::Radio, "Panel", "panel"},
+         {kFirstStructure + 2, Kind::Radio, "Intraday", "intraday"},
+         {kCount, Kind::Edit, "", "count", date},
+         {kCountSpin, Kind::Spin, "", "countSpin"},
+         {kCountLabel, Kind::Label, "Per Individual", "countLabel", Place::Beside, dlg::Width(58)},
+         dlg::EndGroup()});
+    return t;
 }
 
 }  // namespace
@@ -84,10 +82,7 @@ std::string TrimmedDateLabel(std::int64_t entry, const CalendarInfo& c) {
     return start == std::string::npos ? std::string() : label.substr(start);
 }
 
-const plat::DialogTemplate& StartDateDialogTemplate() {
-    static const plat::DialogTemplate t = BuildTemplate();
-    return t;
-}
+const plat::DialogTemplate& StartDateDialogTemplate() { return DateTable().Template(); }
 
 CalendarInfo UndatedDialogCalendar() {
     CalendarInfo c;
@@ -113,7 +108,7 @@ int RunNewSeriesDateDialog(const char* text, CalendarInfo* calendar, int useGive
 }
 
 DateDialogClass::DateDialogClass(const char* text, const CalendarInfo& working, CalendarInfo* result)
-    : EDialog(36, nullptr, &StartDateDialogTemplate()), text_(text ? text : ""), working_(working), result_(result) {}
+    : EDialog(DateTable()), text_(text ? text : ""), working_(working), result_(result) {}
 
 void DateDialogClass::OnInit() {
     SubclassItem(kStandardGroup);

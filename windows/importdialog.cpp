@@ -1,6 +1,7 @@
 #include "windows/importdialog.h"
 
 #include <QComboBox>
+#include <QLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "formats/cells.h"
 #include "formats/tableread.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/datedialog.h"
@@ -28,55 +30,45 @@ enum ImportItem {
     kCompactLabel = 32, kCompact = 33, kPreviewButton = 34, kPreview = 35
 };
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr std::uint32_t kGridStyle = 0x50310000;
-constexpr int kWidth = 410, kShortHeight = 200, kTallHeight = 330;
-constexpr auto& Item = NumberedDialogItem;
+// A count of rows or columns: its field, the arrows that step it and its label after them
+// (named as the field with "Spin" and "Label" after it).
+dlg::DialogFragment CountField(int item, const std::string& name, const char* label) {
+    return {{{item, dlg::Kind::Edit, "", name.c_str(), dlg::Width(40)},
+             {item + 1, dlg::Kind::Spin, "", (name + "Spin").c_str()},
+             {item + 2, dlg::Kind::Label, label, (name + "Label").c_str(), dlg::Place::Beside}}};
+}
 
-const plat::DialogTemplate& ImportTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    auto spin = [](int x, int y, int item) { return DialogClassItem(kUpDown, "msctls_updown32", x, y, 9, 12, ItemControlId(item)); };
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Spreadsheet Import/Conversion", kWidth, kShortHeight,
-        {Item(kItemDefaultButton, kClassButton, 350, 8, 52, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 350, 26, 52, 14, 2, "Cancel"),
-         Item(kItemGroupBox, kClassButton, 5, 4, 190, 62, kOrgGroup, "Data Organization"),
-         Item(kItemRadio, kClassButton, 10, 14, 180, 11, kOrgDown, "&Down Page (Organized by Columns)"),
-         Item(kItemRadio, kClassButton, 10, 26, 180, 11, kOrgAcross, "&Across Page (Organized by Rows)"),
-         Item(kItemRadio, kClassButton, 10, 38, 180, 11, kOrgSingleSeries, "&Single Series, Multiple Lines"),
-         Item(kItemRadio, kClassButton, 10, 50, 180, 11, kOrgSingleObservation, "Single Observation, &Multiple Lines"),
-         Item(kItemEdit, kClassEdit, 5, 72, 40, 12, kHeaderRows, ""),
-         spin(46, 72, kHeaderSpin),
-         Item(kItemStatic, kClassStatic, 60, 74, 135, 8, 10, "Header Rows Before Data/Labels"),
-         Item(kItemEdit, kClassEdit, 5, 88, 40, 12, kSkipColumns, ""),
-         spin(46, 88, kSkipSpin),
-         Item(kItemStatic, kClassStatic, 60, 90, 135, 8, 13, "Columns to Skip"),
-         Item(kItemEdit, kClassEdit, 5, 104, 40, 12, kBottomRow, ""),
-         spin(46, 104, kBottomSpin),
-         Item(kItemStatic, kClassStatic, 60, 106, 135, 8, 16, "Bottom Row"),
-         Item(kItemEdit, kClassEdit, 5, 120, 40, 12, kRightColumn, ""),
-         spin(46, 120, kRightSpin),
-         Item(kItemStatic, kClassStatic, 60, 122, 135, 8, 19, "Right Column"),
-         Item(kItemStatic, kClassStatic, 5, 140, 30, 8, kSheetLabel, "Sheet"),
-         Item(kDropList, kClassComboBox, 40, 138, 155, 100, kSheet, ""),
-         Item(kItemGroupBox, kClassButton, 200, 4, 145, 150, kDateGroup, "Date/Calendar Handling"),
-         Item(kItemStatic, kClassStatic, 205, 14, 135, 8, kDateFormLabel, "Format of Date Strings"),
-         Item(kDropList, kClassComboBox, 205, 24, 80, 100, kDateForm, ""),
-         Item(kItemStatic, kClassStatic, 205, 42, 60, 8, 25, "File Dates"),
-         Item(kItemStatic, kClassStatic, 205, 52, 135, 16, kFileDatesText, ""),
-         Item(kItemButton, kClassButton, 290, 40, 50, 13, kScan, "Scan"),
-         Item(kItemStatic, kClassStatic, 205, 76, 60, 8, 28, "Target Dates"),
-         Item(kItemStatic, kClassStatic, 205, 86, 135, 16, kTargetDatesText, ""),
-         Item(kItemButton, kClassButton, 290, 74, 50, 13, kSetTarget, "Set..."),
-         Item(kItemCheckBox, kClassButton, 205, 106, 135, 11, kResetWorkspace, "Reset Workspace Dates"),
-         Item(kItemStatic, kClassStatic, 205, 124, 135, 8, kCompactLabel, "Compact by"),
-         Item(kDropList, kClassComboBox, 205, 134, 135, 100, kCompact, ""),
-         Item(kItemButton, kClassButton, 350, 140, 52, 14, kPreviewButton, "Show Preview"),
-         DialogClassItem(kGridStyle, plat::kClassDialogTable, 5, 160, 400, 165, ItemControlId(kPreview))});
+const dlg::DialogTable& ImportTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    const dlg::Width wide(135);
+    static const dlg::DialogTable t(
+        "Spreadsheet Import/Conversion",
+        {{kOrgGroup, Kind::Group, "Data Organization", "orgGroup"},
+         {kOrgDown, Kind::Radio, "&Down Page (Organized by Columns)", "orgDown"},
+         {kOrgAcross, Kind::Radio, "&Across Page (Organized by Rows)", "orgAcross"},
+         {kOrgSingleSeries, Kind::Radio, "&Single Series, Multiple Lines", "orgSingleSeries"},
+         {kOrgSingleObservation, Kind::Radio, "Single Observation, &Multiple Lines", "orgSingleObservation"},
+         dlg::EndGroup(),
+         {CountField(kHeaderRows, "headerRows", "Header Rows Before Data/Labels")},
+         {CountField(kSkipColumns, "skipColumns", "Columns to Skip")},
+         {CountField(kBottomRow, "bottomRow", "Bottom Row")},
+         {CountField(kRightColumn, "rightColumn", "Right Column")},
+         {kSheet, Kind::Drop, "Sheet", "sheet", Place::LabelBeside, dlg::Width(155)},
+         dlg::NextColumn(),
+         {kDateGroup, Kind::Group, "Date/Calendar Handling", "dateGroup"},
+         {kDateForm, Kind::Drop, "Format of Date Strings", "dateForm", dlg::Width(80)},
+         {kFileDatesText - 1, Kind::Label, "File Dates", "fileDatesLabel"},
+         {kScan, Kind::Button, "Scan", "scan", Place::Beside},
+         {kFileDatesText, Kind::Label, "", "fileDates", wide, dlg::Height(16)},
+         {kTargetDatesText - 1, Kind::Label, "Target Dates", "targetDatesLabel"},
+         {kSetTarget, Kind::Button, "Set...", "setTarget", Place::Beside},
+         {kTargetDatesText, Kind::Label, "", "targetDates", wide, dlg::Height(16)},
+         {kResetWorkspace, Kind::Check, "Reset Workspace Dates", "resetWorkspace"},
+         {kCompact, Kind::Drop, "Compact by", "compact", wide},
+         dlg::EndGroup(),
+         {kPreviewButton, Kind::Button, "Show Preview", "previewButton", Place::ButtonRow},
+         {kPreview, Kind::Table, "", "preview", Place::Below, dlg::Width(400), dlg::Height(165)}});
     return t;
 }
 
@@ -88,7 +80,7 @@ const char* FormForReader(const std::string& form) {
 class ImportDialogClass : public EDialog {
 public:
     ImportDialogClass(EDataTarget& target, ETableRead& reader)
-        : EDialog(35, nullptr, &ImportTemplate()), target_(target), reader_(reader) {}
+        : EDialog(ImportTable()), target_(target), reader_(reader) {}
     ~ImportDialogClass() override = default;
 
     void OnInit() override {
@@ -173,7 +165,6 @@ public:
         switch (item) {
         case kScan: Scan(); break;
         case kSetTarget: SetTarget(); break;
-        case kResetWorkspace: ToggleCheck(kResetWorkspace); break;
         case kPreviewButton: ShowPreview(!shown_); break;
         default: break;
         }
@@ -409,8 +400,9 @@ private:
         } else {
             ShowItem(kPreview, false);
         }
-        if (window) window->setFixedSize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(on ? kTallHeight : kShortHeight));
         SetItemText(kPreviewButton, on ? "Hide Preview" : "Show Preview");
+        // The dialog takes the grid's room while it shows and gives it back when it hides.
+        if (window && window->layout()) window->layout()->activate();
     }
 
     void RefreshPreviewArea() {

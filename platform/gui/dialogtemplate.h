@@ -37,6 +37,7 @@ struct DialogCell {
     int pane = 0;           // the pane of the place
     bool beside = false;    // on the line of the item before, else on a new line
     bool buttonRow = false; // in the row of buttons under the columns
+    bool below = false;     // across the width under the columns, and no room while hidden
     bool indent = false;    // a line indented under the item above it
     int group = 0;          // the control identifier of the group frame it is laid out in, 0 for none
     int order = 0;          // the place in the layout's sequence (the items stay in the

@@ -238,7 +238,7 @@ void TemplateDialog::FitToCell(const DialogItemTemplate& item, QWidget* w) {
     if (qobject_cast<QPushButton*>(w) && cell.maxWidth > 0) w->setMaximumWidth(UnitsToPixelsX(cell.maxWidth));
     // Hidden items keep their room: the dialog keeps one size while groups come and go.
     QSizePolicy policy = w->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
+    policy.setRetainSizeWhenHidden(!cell.below);
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) policy.setHorizontalPolicy(QSizePolicy::Preferred);
     w->setSizePolicy(policy);
 }
@@ -257,7 +257,7 @@ void TemplateDialog::LayOut() {
     std::vector<QHBoxLayout*> allLines;
     std::set<QHBoxLayout*> tallLines;
     std::vector<QVBoxLayout*> boxes;
-    std::vector<QWidget*> buttons;
+    std::vector<QWidget*> buttons, below;
     const int lineGap = UnitsToPixelsY(3);
     std::vector<const std::pair<DialogItemTemplate, QWidget*>*> sequence;
     for (const auto& entry : items_) sequence.push_back(&entry);
@@ -269,6 +269,10 @@ void TemplateDialog::LayOut() {
         const DialogCell& cell = item.cell;
         if (cell.buttonRow) {
             buttons.push_back(w);
+            continue;
+        }
+        if (cell.below) {
+            below.push_back(w);
             continue;
         }
         if (cell.column < 0) continue;
@@ -323,6 +327,7 @@ void TemplateDialog::LayOut() {
     for (QHBoxLayout* line : allLines) line->addStretch(1);
     for (QVBoxLayout* box : boxes) box->addStretch(1);
     for (const auto& [index, column] : columnBoxes) columns->addLayout(column, 1);
+    for (QWidget* w : below) outer->addWidget(w);
     if (!buttons.empty()) {
         auto* row = new QHBoxLayout;
         outer->addSpacing(UnitsToPixelsY(4));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -136,6 +137,29 @@ void ExpectLaidOut(QWidget* dialog) {
     }
     for (const auto& [item, box] : shown)
         if (item > kReset) EXPECT_LT(box.bottom(), Box(dialog, 1).top()) << "item " << item;
+}
+
+// A row below the columns lies across the dialog over the buttons; hidden, it gives its room
+// back and the dialog shrinks to the columns again.
+TEST(DialogTable, ARowBelowTheColumnsTakesRoomOnlyWhileItShows) {
+    static const dlg::DialogTable t("Below", {{4, Kind::Edit, "Left", "left"},
+                                              dlg::NextColumn(),
+                                              {6, Kind::Edit, "Right", "right"},
+                                              {7, Kind::Edit, "", "wide", Place::Below, dlg::Width(300)}});
+    plat::TemplateDialog dialog(t.Template(), nullptr);
+    QWidget* wide = ItemWidget(&dialog, 7);
+    ASSERT_NE(wide, nullptr);
+    const QSize with = dialog.size();
+    EXPECT_GT(Box(&dialog, 7).top(), Box(&dialog, 4).bottom());
+    EXPECT_GT(Box(&dialog, 7).top(), Box(&dialog, 6).bottom());
+    EXPECT_LT(Box(&dialog, 7).bottom(), Box(&dialog, 1).top());
+    wide->hide();
+    dialog.layout()->activate();
+    EXPECT_LT(dialog.height(), with.height());
+    EXPECT_LT(Box(&dialog, 4).bottom(), Box(&dialog, 1).top());
+    wide->show();
+    dialog.layout()->activate();
+    EXPECT_EQ(dialog.size(), with);
 }
 
 TEST(DialogTable, AppliesItsRulesAfterEveryChangeAndLaysItsItemsOut) {

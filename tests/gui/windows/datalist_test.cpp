@@ -273,23 +273,23 @@ TEST(DataListContents, DialogSetsTheFilterAndRemembersItsChoices) {
     ListFilter filter;
     EXPECT_EQ(RunScripted([&] { return RunContentsDialog(filter); },
                           [](DialogDriver& d) {
-                              EXPECT_EQ(d.Text(5), "*");
-                              EXPECT_EQ(d.Text(15), "Name");  // remembered sort order at first
-                              d.SetText(5, "GDP*");
-                              EXPECT_TRUE(d.Checked(4));
-                              d.SetText(5, "");
-                              EXPECT_FALSE(d.Checked(4));
-                              d.SetText(5, "GDP*");
-                              d.SetText(7, "ca \"real wage\"");
-                              d.SelectCombo(9, 5);
-                              d.Click(10);  // ticked with an empty year: refused
+                              EXPECT_EQ(d.Text("pattern"), "*");
+                              EXPECT_EQ(d.Text("sort"), "Name");  // remembered sort order at first
+                              d.SetText("pattern", "GDP*");
+                              EXPECT_TRUE(d.Checked("nameTest"));
+                              d.SetText("pattern", "");
+                              EXPECT_FALSE(d.Checked("nameTest"));
+                              d.SetText("pattern", "GDP*");
+                              d.SetText("words", "ca \"real wage\"");
+                              d.SelectCombo("frequency", 5);
+                              d.Click("startTest");  // ticked with an empty year: refused
                               d.OK();
                               EXPECT_TRUE(d.IsOpen());
-                              d.SetText(11, "0");
+                              d.SetText("startYear", "0");
                               d.OK();
                               EXPECT_TRUE(d.IsOpen());
-                              d.SetText(11, "1990");
-                              d.SelectCombo(15, 2);
+                              d.SetText("startYear", "1990");
+                              d.SelectCombo("sort", 2);
                               d.OK();
                           }),
               1);
@@ -310,11 +310,11 @@ TEST(DataListContents, DialogSetsTheFilterAndRemembersItsChoices) {
     const ListFilter before = filter;
     EXPECT_EQ(RunScripted([&] { return RunContentsDialog(filter); },
                           [](DialogDriver& d) {
-                              EXPECT_EQ(d.Text(11), "1990");
-                              EXPECT_TRUE(d.Checked(10));
-                              EXPECT_EQ(d.Text(15), "Frequency");
-                              EXPECT_EQ(d.Text(9), "Weekly");
-                              EXPECT_EQ(d.Text(5), "GDP*");
+                              EXPECT_EQ(d.Text("startYear"), "1990");
+                              EXPECT_TRUE(d.Checked("startTest"));
+                              EXPECT_EQ(d.Text("sort"), "Frequency");
+                              EXPECT_EQ(d.Text("frequency"), "Weekly");
+                              EXPECT_EQ(d.Text("pattern"), "GDP*");
                               d.Cancel();
                           }),
               0);
@@ -323,11 +323,11 @@ TEST(DataListContents, DialogSetsTheFilterAndRemembersItsChoices) {
     // A list of the other ListFilter's own: its name test is off, the shared choices shown.
     ListFilter other;
     RunScripted([&] { return RunContentsDialog(other); }, [](DialogDriver& d) {
-        EXPECT_FALSE(d.Checked(4));
-        EXPECT_TRUE(d.Checked(10));
-        d.Click(10);
-        d.SelectCombo(9, 0);
-        d.SelectCombo(15, 0);
+        EXPECT_FALSE(d.Checked("nameTest"));
+        EXPECT_TRUE(d.Checked("startTest"));
+        d.Click("startTest");
+        d.SelectCombo("frequency", 0);
+        d.SelectCombo("sort", 0);
         d.OK();
     });
     EXPECT_FALSE(other.AnyTest());
@@ -340,13 +340,13 @@ TEST(DataListExport, DialogOffersTheLastLayout) {
     CopyTableOptions options;
     EXPECT_EQ(RunScripted([&] { return RunExportDialog(options); },
                           [](DialogDriver& d) {
-                              EXPECT_TRUE(d.Checked(5));
-                              EXPECT_FALSE(d.Checked(6));
-                              EXPECT_TRUE(d.Checked(7));
-                              d.Click(6);
-                              d.Click(7);
-                              EXPECT_TRUE(d.Checked(6));
-                              EXPECT_FALSE(d.Checked(5));
+                              EXPECT_TRUE(d.Checked("down"));
+                              EXPECT_FALSE(d.Checked("across"));
+                              EXPECT_TRUE(d.Checked("dates"));
+                              d.Click("across");
+                              d.Click("dates");
+                              EXPECT_TRUE(d.Checked("across"));
+                              EXPECT_FALSE(d.Checked("down"));
                               d.OK();
                           }),
               1);
@@ -355,10 +355,10 @@ TEST(DataListExport, DialogOffersTheLastLayout) {
     CopyTableOptions other;
     EXPECT_EQ(RunScripted([&] { return RunExportDialog(other); },
                           [](DialogDriver& d) {
-                              EXPECT_TRUE(d.Checked(6));
-                              EXPECT_FALSE(d.Checked(7));
-                              d.Click(5);
-                              d.Click(7);
+                              EXPECT_TRUE(d.Checked("across"));
+                              EXPECT_FALSE(d.Checked("dates"));
+                              d.Click("down");
+                              d.Click("dates");
                               d.Cancel();
                           }),
               0);

@@ -26,11 +26,25 @@ using namespace wizardtest;
 
 namespace {
 
-enum {
-    kOrgDown = 4, kOrgAcross = 5, kHeaderRows = 8, kHeaderSpin = 9, kSkipColumns = 11, kBottomRow = 14, kBottomSpin = 15,
-    kRightColumn = 17, kSheet = 21, kDateForm = 24, kFileDates = 26, kScan = 27, kTargetDates = 29, kSetTarget = 30,
-    kResetWorkspace = 31, kCompact = 33, kPreviewButton = 34, kPreview = 35
-};
+// The dialog's fields by their names in its table.
+constexpr const char* kOrgDown = "orgDown";
+constexpr const char* kOrgAcross = "orgAcross";
+constexpr const char* kHeaderRows = "headerRows";
+constexpr const char* kHeaderSpin = "headerRowsSpin";
+constexpr const char* kSkipColumns = "skipColumns";
+constexpr const char* kBottomRow = "bottomRow";
+constexpr const char* kBottomSpin = "bottomRowSpin";
+constexpr const char* kRightColumn = "rightColumn";
+constexpr const char* kSheet = "sheet";
+constexpr const char* kDateForm = "dateForm";
+constexpr const char* kFileDates = "fileDates";
+constexpr const char* kScan = "scan";
+constexpr const char* kTargetDates = "targetDates";
+constexpr const char* kSetTarget = "setTarget";
+constexpr const char* kResetWorkspace = "resetWorkspace";
+constexpr const char* kCompact = "compact";
+constexpr const char* kPreviewButton = "previewButton";
+constexpr const char* kPreview = "preview";
 
 std::string TextFile(const char* name, const std::string& text) {
     const std::string path = testsupport::TempFilePath(name);
@@ -293,7 +307,7 @@ TEST_F(ImportDialogTest, PreviewMarksTheAreaAndSheetsRescan) {
         EXPECT_FALSE(d.Shown(kPreview));
         d.Click(kPreviewButton);
         EXPECT_EQ(d.Text(kPreviewButton), "Hide Preview");
-        auto* grid = dynamic_cast<DataPreviewTable*>(d.Dialog()->AttachedTable(kPreview));
+        auto* grid = dynamic_cast<DataPreviewTable*>(d.Dialog()->AttachedTable(d.Item(kPreview)));
         ASSERT_NE(grid, nullptr);
         EXPECT_TRUE(d.Shown(kPreview));
         d.SetText(kHeaderRows, "2");

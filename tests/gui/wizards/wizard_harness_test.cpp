@@ -174,9 +174,9 @@ TEST_F(HarnessTest, ScriptsADialogThatAnotherOneOpens) {
     EXPECT_EQ(RunScripted([&] { return d.RunModal(); },
                           [](DialogDriver& driver) {
                               ScriptWhenOpens("New Series Date", [](DialogDriver& date) {
-                                  EXPECT_EQ(date.Text(4), "Target");
-                                  date.Click(8);  // Annual
-                                  date.SetText(13, "1977");
+                                  EXPECT_EQ(date.Text("subject"), "Target");
+                                  date.Click("annual");
+                                  date.SetText("year", "1977");
                                   date.OK();
                               });
                               driver.Click(3);

@@ -96,8 +96,8 @@ TEST_F(WizardInputTest, DataCalendarWritesTheChosenCalendarAndRunsItWhenAsked) {
     // Paste AND Execute off: the line is written and selected, and nothing runs.
     appl->DoCommand(Cmd::PasteAndExecute);
     wizardtest::RunScripted(calendar, [](wizardtest::DialogDriver& d) {
-        d.Click(8);  // Annual
-        d.SetText(13, "1950");
+        d.Click("annual");
+        d.SetText("year", "1950");
         d.OK();
     });
     EXPECT_EQ(io->Text(), "CALENDAR(A) 1950:1\n");
@@ -108,9 +108,9 @@ TEST_F(WizardInputTest, DataCalendarWritesTheChosenCalendarAndRunsItWhenAsked) {
     // On again: the calendar chosen last is offered, and its line runs at once.
     appl->DoCommand(Cmd::PasteAndExecute);
     wizardtest::RunScripted(calendar, [](wizardtest::DialogDriver& d) {
-        EXPECT_TRUE(d.Checked(8));
-        EXPECT_EQ(d.Text(13), "1950");
-        d.SetText(13, "1951");
+        EXPECT_TRUE(d.Checked("annual"));
+        EXPECT_EQ(d.Text("year"), "1950");
+        d.SetText("year", "1951");
         d.OK();
     });
     ASSERT_TRUE(Until(Idle));

@@ -252,10 +252,13 @@ TEST_F(Composer, WritesNothingWithoutAnInputWindow) {
 
 // ---- the date dialog ----
 
-constexpr int kMonthly = 6, kQuarterly = 7, kAnnual = 8, kDaily = 9, kWeekly = 10, kOther = 11;
-constexpr int kYear = 13, kPeriod = 16, kPeriodSpin = 17, kDay = 19, kDaySpin = 20;
-constexpr int kUndated = 22, kPeriodsPerYear = 24, kFrequency = 28, kFrequencySpin = 29;
-constexpr int kPanel = 32, kCount = 34, kCountLabel = 36;
+constexpr const char *kMonthly = "monthly", *kQuarterly = "quarterly", *kAnnual = "annual", *kDaily = "daily",
+                      *kWeekly = "weekly", *kOther = "other";
+constexpr const char *kYear = "year", *kPeriod = "period", *kPeriodSpin = "periodSpin", *kDay = "day",
+                      *kDaySpin = "daySpin";
+constexpr const char *kUndated = "undated", *kPeriodsPerYear = "periodsPerYear", *kFrequency = "frequency",
+                      *kFrequencySpin = "frequencySpin";
+constexpr const char *kPanel = "panel", *kCount = "count", *kCountLabel = "countLabel";
 
 class DateDialog : public testing::Test {
 protected:
@@ -275,7 +278,7 @@ protected:
 
 TEST_F(DateDialog, AnnualHidesThePeriodAndTheDay) {
     EXPECT_EQ(Run([](DialogDriver& d) {
-                  EXPECT_EQ(d.Text(4), "Workspace");
+                  EXPECT_EQ(d.Text("subject"), "Workspace");
                   EXPECT_TRUE(d.Checked(kOther)) << "undated is not a standard frequency";
                   EXPECT_FALSE(d.Shown(kYear)) << "undated asks for no date";
                   d.Click(kAnnual);
@@ -283,7 +286,7 @@ TEST_F(DateDialog, AnnualHidesThePeriodAndTheDay) {
                   EXPECT_TRUE(d.Shown(kYear));
                   EXPECT_FALSE(d.Shown(kPeriod));
                   EXPECT_FALSE(d.Shown(kDay));
-                  EXPECT_EQ(d.FocusItem(), kYear);
+                  EXPECT_EQ(d.FocusItem(), d.Item(kYear));
                   d.SetText(kYear, "1985");
                   d.OK();
               }),
@@ -305,7 +308,7 @@ TEST_F(DateDialog, DailyTakesTheTwentyNinthOfFebruaryInLeapYearsOnly) {
                   d.SetText(kDay, "29");
                   d.OK();
                   EXPECT_TRUE(d.IsOpen()) << "1999 is not a leap year";
-                  EXPECT_EQ(d.FocusItem(), kDay);
+                  EXPECT_EQ(d.FocusItem(), d.Item(kDay));
                   d.Spin(kDaySpin, 5);  // the day steps up to the month's length
                   EXPECT_EQ(d.Text(kDay), "28");
                   d.SetText(kYear, "2000");
@@ -358,7 +361,7 @@ TEST_F(DateDialog, TypedFrequencyMakesItOtherAndBoundsThePeriod) {
                   d.SetText(kYear, "1990");
                   d.OK();
                   EXPECT_TRUE(d.IsOpen());
-                  EXPECT_EQ(d.FocusItem(), kPeriod);
+                  EXPECT_EQ(d.FocusItem(), d.Item(kPeriod));
                   d.SetText(kPeriod, "52");
                   d.Spin(kFrequencySpin, 1);  // 53 a year: still Other
                   EXPECT_TRUE(d.Checked(kOther));
@@ -421,13 +424,13 @@ TEST_F(DateDialog, APanelAsksForItsSize) {
                   d.Click(kPanel);
                   EXPECT_TRUE(d.Shown(kCount));
                   EXPECT_EQ(d.Text(kCountLabel), "per individual");
-                  EXPECT_EQ(d.FocusItem(), kCount);
+                  EXPECT_EQ(d.FocusItem(), d.Item(kCount));
                   d.SetText(kCount, "0");
                   d.Click(kAnnual);
                   d.SetText(kYear, "1980");
                   d.OK();
                   EXPECT_TRUE(d.IsOpen());
-                  EXPECT_EQ(d.FocusItem(), kCount);
+                  EXPECT_EQ(d.FocusItem(), d.Item(kCount));
                   d.SetText(kCount, "20");
                   d.OK();
               }),
