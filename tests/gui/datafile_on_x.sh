@@ -17,10 +17,10 @@ start out.txt "series file.vkd"
 # and the program reports which has the keys.
 keys_in 'out\.txt\{io\}'
 
-# The keys go to the input window (the text file, brought to the front).
-line "data(format=vkd) / u m"
-line "display u(1)+u(2)+u(3)"
-line "display m(31)"
+# The keys go to the input window (the text file, brought to the front). One line of three
+# statements: a line typed while the one before still runs would take that one's output
+# at the caret, in the middle of what is being typed.
+line "data(format=vkd) / u m; display u(1)+u(2)+u(3); display m(31)"
 saved "-31" || true
 grep -qE "^ *60$" out.txt || fail "DATA did not read U from the window's file"
 grep -qE -- "^ *-31$" out.txt || fail "DATA did not read M from the window's file"

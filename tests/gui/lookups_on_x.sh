@@ -36,8 +36,8 @@ show_on_failure=nobs.txt
 grep -q '38' nobs.txt || fail "the pasted %NOBS did not run: $(cat nobs.txt)"
 
 # The unit-root wizard: its call runs over the stand-in procedures.
-line "source \"$procedures/unitroot.src\""
-line 'open output unitroot.txt'
+# One line: a second line typed while the first runs would take its output at the caret.
+line "source \"$procedures/unitroot.src\"; open output unitroot.txt"
 # The menu opens on its first item; Unit Root Tests is the third.
 xdotool key alt+t
 menus 1
