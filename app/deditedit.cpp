@@ -11,6 +11,7 @@
 #include "formats/reader.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/itemlist.h"
 #include "framework/scrolllist.h"
 #include "platform/gui/dialogwindow.h"
@@ -21,14 +22,11 @@ namespace {
 
 enum { kNameField = 4, kSeriesList = 5 };
 
-const plat::DialogTemplate& EditSeriesTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Edit Series", 200, 150,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 140, 10, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 140, 30, 50, 14, 2, "Cancel"),
-         NumberedDialogItem(kItemStatic, plat::kClassStatic, 10, 8, 120, 8, 3, "Series To Edit"),
-         NumberedDialogItem(kItemEdit, plat::kClassEdit, 10, 20, 120, 12, kNameField, ""),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 38, 120, 100, ItemControlId(kSeriesList))});
+const dlg::DialogTable& EditSeriesTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Edit Series", {{kNameField, Kind::Edit, "Series To Edit", "name", dlg::Width(120)},
+                        {kSeriesList, Kind::List, "", "series", dlg::Width(120), dlg::Height(100)}});
     return t;
 }
 
@@ -47,7 +45,7 @@ private:
 class EditSeriesClass : public EDialog {
 public:
     EditSeriesClass(const std::vector<std::string>& names, std::string& name)
-        : EDialog(5, nullptr, &EditSeriesTemplate()), names_(names), name_(name), list_(&entries_, names_) {
+        : EDialog(EditSeriesTable()), names_(names), name_(name), list_(&entries_, names_) {
         for (std::size_t k = 0; k < names_.size(); ++k) entries_.AddUnique(k + 1);
     }
     void OnInit() override {

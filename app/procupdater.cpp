@@ -14,6 +14,7 @@
 #include "app/preferences.h"
 #include "core/files.h"
 #include "core/uicallbacks.h"
+#include "framework/dialogtable.h"
 #include "formats/servicelibs.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr std::size_t kFileLimit = 16 * 1024 * 1024;
 constexpr long kConnectSeconds = 15;
 constexpr long kRequestSeconds = 120;
 constexpr std::size_t kTextLimit = 255;
+
+enum ProcUpdateItem { kOffers = 4, kTarget = 6 };
 
 std::string ChildText(const TiXmlElement* entry, const char* name) {
     const TiXmlElement* e = entry->FirstChildElement(name);
@@ -263,20 +266,19 @@ std::string ProcedureSelectList::FormatItem(std::uint64_t value) {
     return o.shortName + "\t" + o.description;
 }
 
-const plat::DialogTemplate& ProcUpdateTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Procedure Updates", 420, 225,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 10, 200, 50, 14, 1, "Update"),
-         DialogItem(kItemButton, plat::kClassButton, 80, 200, 50, 14, 2, "Exit"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 10, 90, 8, 1003, "Select Procedures"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 20, 400, 140, 1004),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 175, 60, 8, 1005, "Target Directory"),
-         DialogItem(kItemCombo | 1, plat::kClassComboBox, 70, 173, 200, 65, 1006, "")});
+const dlg::DialogTable& ProcUpdateTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Procedure Updates",
+        {{1, Kind::Button, "Update", "update"},
+         {2, Kind::Button, "Exit", "exit"},
+         {kOffers, Kind::List, "Select Procedures", "offers", dlg::Width(400), dlg::Height(140)},
+         {kTarget, Kind::Drop, "Target Directory", "target", dlg::Place::LabelBeside, dlg::Width(200)}});
     return t;
 }
 
 ProcUpdaterClass::ProcUpdaterClass(std::vector<ProcedureOffer> offers, UpdateSettings settings)
-    : EDialog(6, nullptr, &ProcUpdateTemplate()),
+    : EDialog(ProcUpdateTable()),
       offers_(std::move(offers)),
       settings_(std::move(settings)),
       list_(&entries_, offers_) {
@@ -284,7 +286,7 @@ ProcUpdaterClass::ProcUpdaterClass(std::vector<ProcedureOffer> offers, UpdateSet
 }
 
 void ProcUpdaterClass::OnInit() {
-    AttachSelectList(4, &list_);
+    AttachSelectList(kOffers, &list_);
     list_.ResetContents();
     std::vector<std::string> folders;
     {
@@ -292,8 +294,8 @@ void ProcUpdaterClass::OnInit() {
         folders = ThePreferences().searchList;
         if (folders.empty() && !ThePreferences().search.empty()) folders.push_back(ThePreferences().search);
     }
-    for (const std::string& folder : folders) AddComboEntry(6, folder);
-    FocusItem(4);
+    for (const std::string& folder : folders) AddComboEntry(kTarget, folder);
+    FocusItem(kOffers);
 }
 
 int ProcUpdaterClass::DownloadSelected() {
@@ -301,7 +303,7 @@ int ProcUpdaterClass::DownloadSelected() {
     for (std::uint64_t v = entries_.FirstSelected(); v != 0; v = entries_.NextSelected())
         if (v <= offers_.size()) chosen.push_back(&offers_[v - 1]);
     if (chosen.empty()) return 0;
-    const std::string folder = ItemText(6, 4096);
+    const std::string folder = ItemText(kTarget, 4096);
     if (folder.empty()) {
         UICallbacks().Alert("No target directory: add one to the procedure search path in the Preferences");
         return 0;

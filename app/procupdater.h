@@ -93,7 +93,8 @@ private:
     ProcedureSelectList list_;
 };
 
-const plat::DialogTemplate& ProcUpdateTemplate();
+// The dialog's table (its fields by name).
+const dlg::DialogTable& ProcUpdateTable();
 
 // The menu command.
 void RunProcedureUpdater();

@@ -2,6 +2,7 @@
 
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/filedialogs.h"
 #include "framework/scrolllist.h"
 
@@ -9,19 +10,7 @@ namespace {
 
 constexpr std::size_t kFieldLimit = 5000;
 
-plat::DialogTemplate SearchPathTemplate() {
-    return DialogTemplateOf(
-        "Procedure Search Directories", 280, 150,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 222, 110, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 222, 128, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 8, 6, 100, 8, 1003, "Directories"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 8, 16, 206, 126, 1004),
-         DialogItem(kItemButton, plat::kClassButton, 222, 16, 50, 14, 1005, "Add"),
-         DialogItem(kItemButton, plat::kClassButton, 222, 34, 50, 14, 1006, "Remove"),
-         DialogItem(kItemButton, plat::kClassButton, 222, 52, 50, 14, 1007, "Edit"),
-         DialogItem(kItemButton, plat::kClassButton, 222, 70, 50, 14, 1008, "Move Up"),
-         DialogItem(kItemButton, plat::kClassButton, 222, 88, 50, 14, 1009, "Move Down")});
-}
+enum SearchPathItem { kFolders = 4, kAdd = 5, kRemove = 6, kEdit = 7, kMoveUp = 8, kMoveDown = 9 };
 
 // The folders in the dialog's list; Shift and Ctrl extend the selection, Escape is the
 // dialog's Cancel.
@@ -37,31 +26,31 @@ private:
 
 class SearchPathClass : public EDialog {
 public:
-    SearchPathClass(const plat::DialogTemplate& t, SearchPathList& list)
-        : EDialog(9, nullptr, &t), list_(list), shown_(list) {}
+    explicit SearchPathClass(SearchPathList& list)
+        : EDialog(SearchPathDialogTable()), list_(list), shown_(list) {}
     void OnInit() override {
-        AttachSelectList(4, &shown_);
+        AttachSelectList(kFolders, &shown_);
         shown_.ResetContents();
     }
     int OnItemEvent(int item, int, int) override {
         switch (item) {
-            case 5: {
+            case kAdd: {
                 std::string folder;
                 if (BrowseForFolder(folder)) list_.Add(folder);
                 break;
             }
-            case 6:
+            case kRemove:
                 if (!list_.HasSelection()) return Refuse("Select path to drop");
                 list_.RemoveSelected();
                 break;
-            case 7: {
+            case kEdit: {
                 if (!list_.HasSelection()) return Refuse("Select path to edit");
                 std::string folder = list_.FirstSelected();
                 if (BrowseForFolder(folder)) list_.ReplaceFirstSelected(folder);
                 break;
             }
-            case 8: list_.MoveUp(); break;
-            case 9: list_.MoveDown(); break;
+            case kMoveUp: list_.MoveUp(); break;
+            case kMoveDown: list_.MoveDown(); break;
             default: return 1;
         }
         Refresh();
@@ -71,7 +60,7 @@ public:
 private:
     int Refuse(const char* text) {
         UICallbacks().Alert(text);
-        FocusItem(4);
+        FocusItem(kFolders);
         return 1;
     }
     void Refresh() {
@@ -83,6 +72,20 @@ private:
 };
 
 }  // namespace
+
+const dlg::DialogTable& SearchPathDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Procedure Search Directories",
+        {{kFolders, Kind::List, "Directories", "folders", dlg::Width(206), dlg::Height(126)},
+         dlg::NextColumn(),
+         {kAdd, Kind::Button, "Add", "add", dlg::Width(50)},
+         {kRemove, Kind::Button, "Remove", "remove"},
+         {kEdit, Kind::Button, "Edit", "edit"},
+         {kMoveUp, Kind::Button, "Move Up", "moveUp"},
+         {kMoveDown, Kind::Button, "Move Down", "moveDown"}});
+    return t;
+}
 
 std::vector<std::string> ParseSearchField(const std::string& field) {
     const std::string text = field.substr(0, kFieldLimit);
@@ -145,9 +148,8 @@ void SearchPathList::ReplaceFirstSelected(const std::string& folder) {
 
 int RunSearchPathDialog(const std::string& fieldText, std::vector<std::string>& working) {
     working = ParseSearchField(fieldText);
-    static const plat::DialogTemplate t = SearchPathTemplate();
     SearchPathList list(working);
-    SearchPathClass dialog(t, list);
+    SearchPathClass dialog(list);
     if (!dialog.RunModal()) return 0;
     working = list.Lines();
     return 1;

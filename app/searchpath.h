@@ -7,6 +7,10 @@
 
 #include "framework/itemlist.h"
 
+namespace dlg {
+class DialogTable;
+}
+
 // The folders of a field's text: lines end at a line feed or a carriage return (with a
 // line feed after it); blanks, tabs and semicolons at a line's end go; the first empty
 // line ends the list.
@@ -41,3 +45,6 @@ private:
 // The dialog over the folders of the field's text; 1 with working holding the folders in
 // their new order, 0 when cancelled (working then holds the field's folders).
 int RunSearchPathDialog(const std::string& fieldText, std::vector<std::string>& working);
+
+// The table of the dialog "Procedure Search Directories" (its fields by name).
+const dlg::DialogTable& SearchPathDialogTable();

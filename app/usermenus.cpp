@@ -16,6 +16,7 @@
 #include "core/workspace.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "language/guihooks.h"
 #include "language/interp.h"
 #include "language/variables.h"
@@ -23,6 +24,8 @@
 #include "platform/gui/qtext.h"
 
 namespace {
+
+constexpr int kBreakQuestion = 3;
 
 constexpr int kSlots = 8;
 constexpr int kItems = 30;
@@ -241,29 +244,21 @@ void RemoveAllAtReset(int) {
     if (GuiHooks().userMenuRemove) GuiHooks().userMenuRemove(false, 0);
 }
 
-// The break dialog's template "PoisonDialog".
-const plat::DialogTemplate& BreakDialogTemplate() {
-    static const plat::DialogTemplate t = [] {
-        plat::DialogTemplate d;
-        d.style = 0x80C000C0;
-        d.cx = 181;
-        d.cy = 97;
-        d.title = "Break Processing";
-        d.pointSize = 9;
-        d.face = "Tahoma";
-        d.items = {plat::DialogItem(0x50010001, plat::kClassButton, 50, 34, 80, 14, 1, "Skip Instruction"),
-                   plat::DialogItem(0x50010000, plat::kClassButton, 50, 60, 80, 14, 2, "Ignore Me"),
-                   // Two lines high: the question wraps in the wider fonts that stand in
-                   // for the dialog's own.
-                   plat::DialogItem(0x50000000, plat::kClassStatic, 12, 8, 156, 20, 1003, "You Have Interrupted the Program. What Next?")};
-        return d;
-    }();
+// The break dialog "PoisonDialog": Skip Instruction is the default button (Return), Ignore
+// Me the cancel (Escape).
+const dlg::DialogTable& BreakDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Break Processing",
+        {{kBreakQuestion, Kind::Label, "You Have Interrupted the Program. What Next?", "question", dlg::Width(156)},
+         {1, Kind::Button, "Skip Instruction", "skip", dlg::Width(80)},
+         {2, Kind::Button, "Ignore Me", "ignore", dlg::Width(80)}});
     return t;
 }
 
 class PoisonDialogClass : public EDialog {
 public:
-    PoisonDialogClass() : EDialog(3, nullptr, &BreakDialogTemplate()) {}
+    PoisonDialogClass() : EDialog(BreakDialogTable()) {}
 };
 
 }  // namespace

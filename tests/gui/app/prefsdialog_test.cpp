@@ -9,6 +9,7 @@
 #include "app/interpreter.h"
 #include "app/prefsdialog.h"
 #include "app/searchpath.h"
+#include "framework/dialogtable.h"
 #include "tests/gui/editor_fixture.h"
 #include "eval/fn_objects.h"
 #include "graphics/recorder.h"
@@ -20,6 +21,13 @@
 namespace {
 
 using S = QsciScintillaBase;
+
+// An item of the search path dialog by its name (a name the table lacks fails the test).
+int SearchPathItem(const char* name) {
+    const int item = SearchPathDialogTable().ItemOf(name);
+    EXPECT_NE(item, 0) << name;
+    return item;
+}
 
 TEST(SearchPathTest, TheFieldGivesOneFolderALine) {
     struct Case {
@@ -267,18 +275,18 @@ TEST_F(PreferencesTest, TheSearchPathDialogEditsTheFolderField) {
         ClickTab(d, 1);  // Directories
         DialogItem<QPlainTextEdit>(d, 20)->setPlainText(QString::fromStdString(a + "\n" + b));
         WhenModalTitled("Procedure Search Directories", [&](QWidget* s) {
-            QWidget* list = ListView(s, 4);
+            QWidget* list = ListView(s, SearchPathItem("folders"));
             ChooseWhenModal(QString::fromStdString(c));
-            Click(s, 5);  // Add c
-            Click(s, 6);  // Remove with nothing selected
+            Click(s, SearchPathItem("add"));  // c
+            Click(s, SearchPathItem("remove"));  // with nothing selected
             QTest::keyClick(list, Qt::Key_Down);
             QTest::keyClick(list, Qt::Key_Down);
             QTest::keyClick(list, Qt::Key_Space);  // c alone selected
-            Click(s, 8);  // c moves up
+            Click(s, SearchPathItem("moveUp"));  // c moves up
             ChooseWhenModal(QString::fromStdString(dir.string()));
-            Click(s, 7);  // and is replaced
+            Click(s, SearchPathItem("edit"));  // and is replaced
             QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3));  // a alone
-            Click(s, 9);  // a moves down
+            Click(s, SearchPathItem("moveDown"));  // a moves down
             Click(s, 1);
         });
         Click(d, 21);

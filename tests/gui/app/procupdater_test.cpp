@@ -23,6 +23,7 @@
 #include "core/uicallbacks.h"
 #include "tests/gui/modal.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "platform/gui/dialogwindow.h"
 
 namespace fs = std::filesystem;
@@ -256,9 +257,14 @@ TEST_F(UpdateServerTest, AServerWhoseCertificateIsNotTrustedIsNotRead) {
         << "plain HTTP is not spoken";
 }
 
-void Press(QWidget* dialog, int id) {
-    dialog->findChild<QAbstractButton*>(QString("item%1").arg(id))->click();
+// A control of the updater dialog by its field name (control n for items 1 and 2, else n + 1000).
+template <typename T>
+T* Control(QWidget* dialog, const char* name) {
+    const int item = ProcUpdateTable().ItemOf(name);
+    EXPECT_NE(item, 0) << name;
+    return dialog->findChild<T*>(QString("item%1").arg(item <= 2 ? item : item + 1000));
 }
+void Press(QWidget* dialog, const char* name) { Control<QAbstractButton>(dialog, name)->click(); }
 
 TEST_F(UpdateServerTest, TheDialogListsTheOffersAndDownloadsTheSelectedOnesIntoTheChosenFolder) {
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
@@ -284,12 +290,12 @@ TEST_F(UpdateServerTest, TheDialogListsTheOffersAndDownloadsTheSelectedOnesIntoT
         auto* updater = dynamic_cast<ProcUpdaterClass*>(DialogOfWindow(dialog));
         ASSERT_NE(updater, nullptr);
         lines = static_cast<int>(updater->Entries().count);
-        folder = dialog->findChild<QComboBox*>("item1006")->currentText().toStdString();
+        folder = Control<QComboBox>(dialog, "target")->currentText().toStdString();
         // Update with nothing selected does nothing; with both, both land.
-        Press(dialog, 1);
+        Press(dialog, "update");
         updater->Entries().SetSelected(0, 1, 1);
         stored = updater->DownloadSelected();
-        Press(dialog, 2);
+        Press(dialog, "exit");
     });
     RunProcedureUpdater();
     PreferenceStore().Set("UPDATEHOST", "");
@@ -321,3 +327,4 @@ TEST(ProcedureUpdaterTest, WithoutAnUpdateHostNothingIsAsked) {
 }
 
 }  // namespace
+
