@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kFindLimit = 128;
 constexpr size_t kReplaceLimit = 99;
 
-// The radios of a dialog take the room of their original boxes, the check boxes beside them.
+// The direction (or the part of the text) down the left, the check boxes beside it.
 const dlg::DialogTable& SearchTable() {
     using dlg::Kind;
     using dlg::Place;
