@@ -12,6 +12,7 @@
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/linelist.h"
@@ -26,10 +27,12 @@ bool IsLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
+const dlg::DialogTable& FileExamplesTable();
+
 // The dialog "Find in Files".
 class FileExamplesClass : public EDialog {
 public:
-    explicit FileExamplesClass(const plat::DialogTemplate& t) : EDialog(15, nullptr, &t) {}
+    FileExamplesClass() : EDialog(FileExamplesTable()) {}
     void OnInit() override {
         const FindInFilesSettings& s = TheFindInFilesSettings();
         const std::vector<std::string>& search = ThePreferences().searchList;
@@ -46,9 +49,7 @@ public:
         FocusItem(4);
     }
     int OnItemEvent(int item, int, int) override {
-        if (item == 5 || item == 6 || item == 10 || (item >= 12 && item <= 15)) {
-            ToggleCheck(item);
-        } else if (item == 9) {
+        if (item == 9) {
             std::string folder = ItemText(8);
             if (BrowseForFolder(folder)) SetItemText(8, folder);
             FocusItem(8);
@@ -80,24 +81,24 @@ public:
     static std::vector<std::string>& TheSearchHistory();
 };
 
-plat::DialogTemplate FileExamplesTemplate() {
-    return DialogTemplateOf(
-        "Find in Files", 262, 150,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 72, 128, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 140, 128, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 8, 10, 50, 8, 1003, "Text to find:"),
-         DialogItem(kItemCombo, plat::kClassComboBox, 60, 8, 194, 80, 1004, ""),
-         DialogItem(kItemCheckBox, plat::kClassButton, 8, 26, 100, 10, 1005, "Case Sensitive?"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 120, 26, 134, 10, 1006, "Use Regular Expressions"),
-         DialogItem(kItemStatic, plat::kClassStatic, 8, 44, 50, 8, 1007, "In Directory"),
-         DialogItem(kItemEdit, plat::kClassEdit, 60, 42, 150, 12, 1008, ""),
-         DialogItem(kItemButton, plat::kClassButton, 214, 41, 40, 14, 1009, "Browse"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 8, 60, 150, 10, 1010, "Search in Subdirectories"),
-         DialogItem(kItemGroupBox, plat::kClassButton, 8, 74, 246, 48, 1011, "File Types"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 16, 86, 112, 10, 1012, "VKP (Vosk Program Files)"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 134, 86, 112, 10, 1013, "SRC (Vosk Proc Files)"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 16, 102, 112, 10, 1014, "PRG (Vosk Program Files-old)"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 134, 102, 112, 10, 1015, "Any text files")});
+const dlg::DialogTable& FileExamplesTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Find in Files",
+        {{4, Kind::Combo, "Text to find:", "findText", Place::LabelBeside, dlg::LabelWidth(50), dlg::Width(194)},
+         {5, Kind::Check, "Case Sensitive?", "caseSensitive", dlg::Width(100)},
+         {6, Kind::Check, "Use Regular Expressions", "useRegex", Place::Beside},
+         {8, Kind::Edit, "In Directory", "directory", Place::LabelBeside, dlg::LabelWidth(50), dlg::Width(150)},
+         {9, Kind::Button, "Browse", "browse", Place::Beside},
+         {10, Kind::Check, "Search in Subdirectories", "subdirectories"},
+         {11, Kind::Group, "File Types", "fileTypes"},
+         {12, Kind::Check, "VKP (Vosk Program Files)", "programFiles", dlg::Width(112)},
+         {13, Kind::Check, "SRC (Vosk Proc Files)", "sourceFiles", Place::Beside},
+         {14, Kind::Check, "PRG (Vosk Program Files-old)", "oldProgramFiles", dlg::Width(112)},
+         {15, Kind::Check, "Any text files", "textFiles", Place::Beside},
+         dlg::EndGroup()});
+    return t;
 }
 
 }  // namespace
@@ -252,8 +253,7 @@ std::vector<FileMatch> SearchFiles(const std::vector<std::string>& paths, const 
 }
 
 void RunFindInFiles() {
-    static const plat::DialogTemplate t = FileExamplesTemplate();
-    FileExamplesClass dialog(t);
+    FileExamplesClass dialog;
     if (!dialog.RunModal()) return;
     const FindInFilesSettings& s = TheFindInFilesSettings();
     ExamplesListGenerator files(s);

@@ -210,25 +210,30 @@ int FunctionNameList::HandleKey(int message, int key, int isKeyDown) {
     return DialogSelectList::HandleKey(message, key, isKeyDown);
 }
 
-plat::DialogTemplate LookupDialogTemplate(const char* caption, const char* accept, const char* nameLabel) {
-    return DialogTemplateOf(caption, 300, 180,
-                            {DialogItem(kItemDefaultButton, plat::kClassButton, 185, 160, 50, 14, 1, accept),
-                             DialogItem(kItemButton, plat::kClassButton, 240, 160, 50, 14, 2, "Cancel"),
-                             DialogItem(kItemStatic, plat::kClassStatic, 10, 6, 135, 8, 1003, "Category"),
-                             DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 135, 80, 1004),
-                             DialogItem(kItemStatic, plat::kClassStatic, 155, 6, 135, 8, 1005, nameLabel),
-                             DialogClassItem(kItemList, plat::kClassDialogList, 155, 16, 135, 80, 1006),
-                             DialogItem(kItemStatic, plat::kClassStatic, 10, 102, 280, 10, 1007, ""),
-                             DialogItem(kItemStatic, plat::kClassStatic, 10, 116, 280, 40, 1008, "")});
+dlg::DialogTable LookupDialogTable(const char* caption, const char* accept, const char* nameLabel) {
+    using dlg::Kind;
+    using dlg::Place;
+    return dlg::DialogTable(
+        caption, {{1, Kind::Button, accept, "accept"},
+                  {4, Kind::List, "Category", "categories", dlg::Width(135), dlg::Height(80)},
+                  dlg::NextColumn(),
+                  {6, Kind::List, nameLabel, "names", dlg::Width(135), dlg::Height(80)},
+                  // The call and the description of the name picked, across both lists.
+                  {7, Kind::Label, "", "call", Place::Below, dlg::Width(280)},
+                  {8, Kind::Label, "", "description", Place::Below, dlg::Width(280), dlg::Height(40)}});
 }
 
-const plat::DialogTemplate& FunctionPickTemplate() {
-    static const plat::DialogTemplate t = LookupDialogTemplate("Function Lookup", "OK", "Function Name");
+plat::DialogTemplate LookupDialogTemplate(const char* caption, const char* accept, const char* nameLabel) {
+    return LookupDialogTable(caption, accept, nameLabel).Template();
+}
+
+const dlg::DialogTable& FunctionPickTable() {
+    static const dlg::DialogTable t = LookupDialogTable("Function Lookup", "OK", "Function Name");
     return t;
 }
 
 FunctionPickDialogClass::FunctionPickDialogClass()
-    : EDialog(8, nullptr, &FunctionPickTemplate()),
+    : EDialog(FunctionPickTable()),
       functions_(SortedFunctions()),
       categoryList_(&categories_),
       nameList_(&names_, functions_) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/scrolllist.h"
 #include "language/types.h"
 
@@ -120,9 +121,11 @@ private:
 
 // The wizard's template for a function, with its number of argument fields.
 plat::DialogTemplate FunctionWizardTemplate(const FunctionEntry& function, int& arguments);
-// The template of the lookup.
-const plat::DialogTemplate& FunctionPickTemplate();
-// The lookups' template: two lists (category, names) and two lines about the name picked.
+// The table of the lookup.
+const dlg::DialogTable& FunctionPickTable();
+// The lookups' table: two lists (category, names) and two lines about the name picked.
+dlg::DialogTable LookupDialogTable(const char* caption, const char* accept, const char* nameLabel);
+// Its template, for a lookup that works its items by number.
 plat::DialogTemplate LookupDialogTemplate(const char* caption, const char* accept, const char* nameLabel);
 
 // Whether the command is offered: in ready mode, with an input window that runs no lines.

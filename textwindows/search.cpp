@@ -7,6 +7,7 @@
 #include "textwindows/textdoc.h"
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 
 using S = QsciScintillaBase;
 
@@ -15,34 +16,34 @@ namespace {
 constexpr size_t kFindLimit = 128;
 constexpr size_t kReplaceLimit = 99;
 
-plat::DialogTemplate SearchTemplate() {
-    return DialogTemplateOf(
-        "Search String Parameters", 232, 98,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 58, 76, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 118, 76, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 8, 10, 48, 8, 1003, "Text to find:"),
-         DialogItem(kItemCombo, plat::kClassComboBox, 58, 8, 166, 80, 1004, ""),
-         DialogItem(kItemRadio, plat::kClassButton, 8, 28, 80, 10, 1005, "File beginning"),
-         DialogItem(kItemRadio, plat::kClassButton, 8, 40, 80, 10, 1006, "Forward"),
-         DialogItem(kItemRadio, plat::kClassButton, 8, 52, 80, 10, 1007, "Backward"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 100, 28, 120, 10, 1008, "Case Sensitive?"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 100, 40, 120, 10, 1009, "Use Regular Expressions")});
+// The direction (or the part of the text) down the left, the check boxes beside it.
+const dlg::DialogTable& SearchTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Search String Parameters",
+        {{4, Kind::Combo, "Text to find:", "findText", Place::LabelBeside, dlg::Width(166)},
+         {5, Kind::Radio, "File beginning", "fileBeginning", dlg::Width(80)},
+         {8, Kind::Check, "Case Sensitive?", "caseSensitive", Place::Beside},
+         {6, Kind::Radio, "Forward", "forward", dlg::Width(80)},
+         {9, Kind::Check, "Use Regular Expressions", "useRegex", Place::Beside},
+         {7, Kind::Radio, "Backward", "backward", dlg::Width(80)}});
+    return t;
 }
 
-plat::DialogTemplate ReplaceTemplate() {
-    return DialogTemplateOf(
-        "Replace String Parameters", 242, 118,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 64, 96, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 124, 96, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 8, 10, 52, 8, 1003, "Text to find:"),
-         DialogItem(kItemCombo, plat::kClassComboBox, 64, 8, 170, 80, 1004, ""),
-         DialogItem(kItemStatic, plat::kClassStatic, 8, 28, 52, 8, 1005, "Replace with:"),
-         DialogItem(kItemCombo, plat::kClassComboBox, 64, 26, 170, 80, 1006, ""),
-         DialogItem(kItemRadio, plat::kClassButton, 8, 48, 90, 10, 1007, "Entire File"),
-         DialogItem(kItemRadio, plat::kClassButton, 8, 60, 90, 10, 1008, "Hilighted Block"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 110, 48, 124, 10, 1009, "Prompt on replace"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 110, 60, 124, 10, 1010, "Case Sensitive"),
-         DialogItem(kItemCheckBox, plat::kClassButton, 110, 72, 124, 10, 1011, "Use Regular Expressions")});
+const dlg::DialogTable& ReplaceTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Replace String Parameters",
+        {{4, Kind::Combo, "Text to find:", "findText", Place::LabelBeside, dlg::LabelWidth(52), dlg::Width(170)},
+         {6, Kind::Combo, "Replace with:", "replaceText", Place::LabelBeside, dlg::LabelWidth(52), dlg::Width(170)},
+         {7, Kind::Radio, "Entire File", "entireFile", dlg::Width(90)},
+         {9, Kind::Check, "Prompt on replace", "promptOnReplace", Place::Beside},
+         {8, Kind::Radio, "Hilighted Block", "highlightedBlock", dlg::Width(90)},
+         {10, Kind::Check, "Case Sensitive", "caseSensitive", Place::Beside},
+         {11, Kind::Check, "Use Regular Expressions", "useRegex", Place::Indent}});
+    return t;
 }
 
 // The search text a dialog starts with: the selected part of the selection's first line.
@@ -60,7 +61,7 @@ void FillHistory(EDialog& dialog, int item, const std::vector<std::string>& hist
 
 class SearchDialogClass : public EDialog {
 public:
-    SearchDialogClass(ETextDocument* document, const plat::DialogTemplate& t) : EDialog(9, nullptr, &t), document_(document) {}
+    explicit SearchDialogClass(ETextDocument* document) : EDialog(SearchTable()), document_(document) {}
     void OnInit() override {
         SearchState& s = TheSearchState();
         PresetFindText(document_);
@@ -75,8 +76,6 @@ public:
         if (item >= 5 && item <= 7) {
             direction_ = item - 5;
             SetRadioGroup(5, 3, direction_);
-        } else if (item == 8 || item == 9) {
-            ToggleCheck(item);
         }
         return 1;
     }
@@ -96,7 +95,7 @@ private:
 
 class ReplaceDialogClass : public EDialog {
 public:
-    ReplaceDialogClass(ETextDocument* document, const plat::DialogTemplate& t) : EDialog(11, nullptr, &t), document_(document) {}
+    explicit ReplaceDialogClass(ETextDocument* document) : EDialog(ReplaceTable()), document_(document) {}
     void OnInit() override {
         SearchState& s = TheSearchState();
         PresetFindText(document_);
@@ -114,7 +113,6 @@ public:
     }
     int OnItemEvent(int item, int, int) override {
         if (item == 7 || item == 8) SetRadioGroup(7, 2, item - 7);
-        else if (item >= 9 && item <= 11) ToggleCheck(item);
         return 1;
     }
     void OnClose() override {
@@ -150,14 +148,12 @@ void AddToHistory(std::vector<std::string>& history, const std::string& text) {
 }
 
 int RunSearchDialog(ETextDocument* document) {
-    static const plat::DialogTemplate t = SearchTemplate();
-    SearchDialogClass dialog(document, t);
+    SearchDialogClass dialog(document);
     return dialog.RunModal();
 }
 
 int RunReplaceDialog(ETextDocument* document) {
-    static const plat::DialogTemplate t = ReplaceTemplate();
-    ReplaceDialogClass dialog(document, t);
+    ReplaceDialogClass dialog(document);
     return dialog.RunModal();
 }
 

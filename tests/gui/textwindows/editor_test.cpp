@@ -10,6 +10,7 @@
 
 #include "textwindows/search.h"
 #include "tests/gui/editor_fixture.h"
+#include "tests/gui/wizard_harness.h"
 #include "graphics/output.h"
 #include "graphics/picture.h"
 #include "platform/gui/docwindow.h"
@@ -131,21 +132,22 @@ TEST_F(EditorTest, ClosingAChangedWindowAsksAndCancelKeepsIt) {
     EXPECT_TRUE(appl->CloseDocuments(unsaved, false)) << "No closes without saving";
 }
 
-// Answers the search dialog: the text, the direction (5 file beginning, 6 forward, 7
-// backward), OK.
-void AnswerSearch(const QString& text, int direction, bool regex = false) {
-    WhenModalTitled("Search String Parameters", [=](QWidget* d) {
-        SetItemText(d, 4, text);
-        Click(d, direction);
-        if (DialogItem<QAbstractButton>(d, 9)->isChecked() != regex) Click(d, 9);
-        Click(d, 1);
+// Answers the search dialog: the text, the direction ("fileBeginning", "forward",
+// "backward"), OK.
+void AnswerSearch(const std::string& text, const char* direction, bool regex = false) {
+    WhenModalTitled("Search String Parameters", [=](QWidget* modal) {
+        wizardtest::DialogDriver d(modal);
+        d.TypeCombo("findText", text.c_str());
+        d.Click(direction);
+        if (d.Checked("useRegex") != regex) d.Click("useRegex");
+        d.Click("ok");
     });
 }
 
 TEST_F(EditorTest, FindForwardFindsASelectedMatchAgainBackwardTheOneBefore) {
     VoskTextDocument* w = Holding("abc x abc y abc z");
     w->SelectRange(6, 9);  // the second "abc"
-    AnswerSearch("abc", 6);
+    AnswerSearch("abc", "forward");
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 6) << "forward starts at the selection: the match again";
     EXPECT_EQ(w->lastFindFound, 1);
@@ -159,45 +161,46 @@ TEST_F(EditorTest, FindForwardFindsASelectedMatchAgainBackwardTheOneBefore) {
     appl->UpdateMenus();
     EXPECT_FALSE(appl->Frame()->Action(Cmd::FindNext)->isEnabled()) << "greyed after a Find Next that found nothing";
 
-    AnswerSearch("ABC", 7);
+    AnswerSearch("ABC", "backward");
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 6) << "backward: the nearest match before the selection";
     EXPECT_TRUE(appl->DoCommand(Cmd::FindNext));
     EXPECT_EQ(w->SelectionStart(), 0);
-    AnswerSearch("abc", 5);
+    AnswerSearch("abc", "fileBeginning");
     w->SetCaret(16);
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 0) << "from the beginning";
-    AnswerSearch("c y|z", 6, true);
+    AnswerSearch("c y|z", "forward", true);
     w->SetCaret(3);
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 8) << "a regular expression";
     EXPECT_EQ(w->SelectionEnd(), 11);
-    AnswerSearch("nowhere", 6);
+    AnswerSearch("nowhere", "forward");
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{"Not found"}));
     EXPECT_EQ(TheSearchState().findHistory, (std::vector<std::string>{"abc", "ABC", "c y|z", "nowhere"}));
     // An expression that cannot be read says why; a long line is searched whole.
-    AnswerSearch("(abc", 5, true);
+    AnswerSearch("(abc", "fileBeginning", true);
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     ASSERT_EQ(RecordedAlerts().size(), 2u);
     EXPECT_EQ(RecordedAlerts()[1].rfind("Bad regular expression", 0), 0u);
     EXPECT_EQ(w->lastFindFound, 0);
     w->SelectAll();
     w->ReplaceSelection(std::string(100000, 'a') + "z\n");
-    AnswerSearch("^a+$|z", 5, true);
+    AnswerSearch("^a+$|z", "fileBeginning", true);
     EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 100000);
 }
 
 // Answers the replace dialog: find, replace with, prompt or not, regex or not, OK.
-void AnswerReplace(const QString& find, const QString& with, bool prompt, bool regex = false) {
-    WhenModalTitled("Replace String Parameters", [=](QWidget* d) {
-        SetItemText(d, 4, find);
-        SetItemText(d, 6, with);
-        if (DialogItem<QAbstractButton>(d, 9)->isChecked() != prompt) Click(d, 9);
-        if (DialogItem<QAbstractButton>(d, 11)->isChecked() != regex) Click(d, 11);
-        Click(d, 1);
+void AnswerReplace(const std::string& find, const std::string& with, bool prompt, bool regex = false) {
+    WhenModalTitled("Replace String Parameters", [=](QWidget* modal) {
+        wizardtest::DialogDriver d(modal);
+        d.TypeCombo("findText", find.c_str());
+        d.TypeCombo("replaceText", with.c_str());
+        if (d.Checked("promptOnReplace") != prompt) d.Click("promptOnReplace");
+        if (d.Checked("useRegex") != regex) d.Click("useRegex");
+        d.Click("ok");
     });
 }
 

@@ -7,6 +7,7 @@
 #include "textwindows/regexsearch.h"
 #include "textwindows/search.h"
 #include "tests/gui/editor_fixture.h"
+#include "tests/gui/wizard_harness.h"
 #include "platform/gui/linelist.h"
 
 namespace {
@@ -119,15 +120,16 @@ protected:
     // alerts the dialog shows are answered by the recorder.
     void Answer(const QString& text, bool subfolders, bool regex = false, bool cancelAfter = false) {
         const QString folder = QString::fromStdString((dir / "tree").string());
-        WhenModalTitled("Find in Files", [=, this](QWidget* d) {
-            SetItemText(d, 4, text);
-            SetItemText(d, 8, folder);
-            if (DialogItem<QAbstractButton>(d, 10)->isChecked() != subfolders) Click(d, 10);
-            if (DialogItem<QAbstractButton>(d, 6)->isChecked() != regex) Click(d, 6);
-            Click(d, 1);
+        WhenModalTitled("Find in Files", [=, this](QWidget* modal) {
+            wizardtest::DialogDriver d(modal);
+            d.TypeCombo("findText", text.toLatin1().constData());
+            d.SetText("directory", folder.toStdString());
+            if (d.Checked("subdirectories") != subfolders) d.Click("subdirectories");
+            if (d.Checked("useRegex") != regex) d.Click("useRegex");
+            d.Click("ok");
             if (cancelAfter) {
-                stayedOpen = d->isVisible();
-                Click(d, 2);
+                stayedOpen = modal->isVisible();
+                d.Click("cancel");
             }
         });
     }
