@@ -13,7 +13,7 @@ namespace {
 class RenameDialogClass : public EDialog {
 public:
     RenameDialogClass(const DataList& list, DataEntry& record)
-        : EDialog(8, nullptr, &RenameTemplate()), list_(list), record_(record) {}
+        : EDialog(RenameTable()), list_(list), record_(record) {}
 
     void OnInit() override {
         SetItemText(4, record_.name);

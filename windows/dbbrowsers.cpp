@@ -14,6 +14,7 @@
 #include "formats/haver.h"
 #include "formats/reader.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/filedialogs.h"
 #include "platform/gui/dialogtemplate.h"
 
@@ -227,48 +228,62 @@ std::string FameServerText(const FameSource& source) {
 
 namespace {
 
-// The dialog "FameDocDialog". Items: 3 and 4 the choice, 5 Browse, 6 the local path, 7 the server's database, 9 the
-// server, 11 the server's password (not shown).
+enum FameSetupItem {
+    kLocalFile = 3, kServerFile = 4, kBrowse = 5, kLocalPath = 6, kDatabase = 7, kServer = 9, kPassword = 11
+};
+
+// The dialog "FameDocDialog": a local file (Browse fills its path) or a server's database
+// (the server's password not shown); the fields of the choice not taken are greyed.
+const dlg::DialogTable& FameSetupTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    const dlg::Rule local = dlg::EnableWhen(kLocalFile, {1});
+    const dlg::Rule server = dlg::EnableWhen(kServerFile, {1});
+    static const dlg::DialogTable t(
+        "Fame Browser Source",
+        {{kLocalFile, Kind::Radio, "Local File", "localFile"},
+         {kBrowse, Kind::Button, "Browse", "browse", Place::Beside, local},
+         {kLocalPath, Kind::Label, "", "localPath", Place::Indent, dlg::Width(224), local},
+         {kServerFile, Kind::Radio, "Server File", "serverFile"},
+         {kDatabase, Kind::Edit, "", "database", Place::Indent, dlg::Width(100), server},
+         {kServer, Kind::Edit, "on", "server", Place::Beside, Place::LabelBeside, dlg::Width(106), server},
+         {kPassword, Kind::SecretEdit, "Password", "password", Place::Indent, Place::LabelBeside, dlg::Width(100),
+          server}});
+    return t;
+}
+
 class FameSetupDialogClass final : public EDialog {
 public:
-    explicit FameSetupDialogClass(const plat::DialogTemplate& t) : EDialog(11, nullptr, &t) {}
+    FameSetupDialogClass() : EDialog(FameSetupTable()) {}
     void OnInit() override {
         source_ = RememberedFameSource();
-        SetRadioGroup(3, 2, source_.choice);
-        SetItemText(6, source_.local);
-        SetItemText(9, source_.server);
-        SetItemText(7, source_.database);
-        SetItemText(11, source_.password);
-        Enable();
+        SetRadioGroup(kLocalFile, 2, source_.choice);
+        SetItemText(kLocalPath, source_.local);
+        SetItemText(kServer, source_.server);
+        SetItemText(kDatabase, source_.database);
+        SetItemText(kPassword, source_.password);
     }
     int OnItemEvent(int item, int, int) override {
-        if (item == 3 || item == 4) {
-            source_.choice = item - 3;
-            SetRadioGroup(3, 2, source_.choice);
-        } else if (item == 5) {
+        if (item == kLocalFile || item == kServerFile) {
+            source_.choice = item - kLocalFile;
+            SetRadioGroup(kLocalFile, 2, source_.choice);
+        } else if (item == kBrowse) {
             Browse();
         }
-        Enable();
         return 1;
     }
     void OnClose() override {
         if (source_.choice == 0) {
-            source_.local = ItemText(6, 255);
+            source_.local = ItemText(kLocalPath, 255);
         } else {
-            source_.server = ItemText(9);
-            source_.database = ItemText(7);
-            source_.password = ItemText(11);
+            source_.server = ItemText(kServer);
+            source_.database = ItemText(kDatabase);
+            source_.password = ItemText(kPassword);
         }
         RememberFameSource(source_);
     }
 
 private:
-    void Enable() {
-        const bool local = source_.choice == 0;
-        EnableItem(5, local);
-        EnableItem(6, local);
-        for (const int item : {7, 9, 10, 11}) EnableItem(item, !local);
-    }
     // The chosen file's path goes into the local path; the file is not kept open.
     void Browse() {
         static constexpr int kFame[] = {103, 0};
@@ -276,32 +291,15 @@ private:
         const std::string from = TheFameMemory().current;
         const int opened = GetFileName(file, from.empty() ? nullptr : from.c_str(), "FAME Database", kFame, 0, kFileBinary);
         if (file) CloseFile(file);
-        if (opened >= 1) SetItemText(6, ChosenFilePath);
+        if (opened >= 1) SetItemText(kLocalPath, ChosenFilePath);
     }
     FameSource source_;
 };
 
-plat::DialogTemplate FameSetupTemplate() {
-    return DialogTemplateOf(
-        "Fame Browser Source", 250, 108,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 64, 88, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 136, 88, 50, 14, 2, "Cancel"),
-         NumberedDialogItem(kItemRadio, plat::kClassButton, 8, 8, 60, 10, 3, "Local File"),
-         NumberedDialogItem(kItemRadio, plat::kClassButton, 8, 38, 60, 10, 4, "Server File"),
-         NumberedDialogItem(kItemButton, plat::kClassButton, 196, 6, 46, 14, 5, "Browse"),
-         NumberedDialogItem(kItemStatic, plat::kClassStatic, 18, 22, 224, 10, 6, ""),
-         NumberedDialogItem(kItemEdit, plat::kClassEdit, 18, 52, 100, 12, 7, ""),
-         NumberedDialogItem(kItemStatic, plat::kClassStatic, 122, 54, 12, 8, 8, "on"),
-         NumberedDialogItem(kItemEdit, plat::kClassEdit, 136, 52, 106, 12, 9, ""),
-         NumberedDialogItem(kItemStatic, plat::kClassStatic, 18, 70, 40, 8, 10, "Password"),
-         NumberedDialogItem(kItemSecretEdit, plat::kClassEdit, 60, 68, 100, 12, 11, "")});
-}
-
 }  // namespace
 
 int RunFameSetupDialog() {
-    const plat::DialogTemplate t = FameSetupTemplate();
-    FameSetupDialogClass dialog(t);
+    FameSetupDialogClass dialog;
     return dialog.RunModal() == 1 ? 1 : 0;
 }
 

@@ -17,6 +17,7 @@
 #include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
+#include "windows/countfield.h"
 #include "windows/datedialog.h"
 #include "windows/importguess.h"
 
@@ -29,14 +30,6 @@ enum ImportItem {
     kDateForm = 24, kFileDatesText = 26, kScan = 27, kTargetDatesText = 29, kSetTarget = 30, kResetWorkspace = 31,
     kCompactLabel = 32, kCompact = 33, kPreviewButton = 34, kPreview = 35
 };
-
-// A count of rows or columns: its field, the arrows that step it and its label after them
-// (named as the field with "Spin" and "Label" after it).
-dlg::DialogFragment CountField(int item, const std::string& name, const char* label) {
-    return {{{item, dlg::Kind::Edit, "", name.c_str(), dlg::Width(40)},
-             {item + 1, dlg::Kind::Spin, "", (name + "Spin").c_str()},
-             {item + 2, dlg::Kind::Label, label, (name + "Label").c_str(), dlg::Place::Beside}}};
-}
 
 const dlg::DialogTable& ImportTable() {
     using dlg::Kind;

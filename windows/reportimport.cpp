@@ -1,6 +1,7 @@
 #include "windows/reportimport.h"
 
 #include <QComboBox>
+#include <QLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include "formats/registry.h"
 #include "formats/tableread.h"
 #include "framework/filedialogs.h"
+#include "framework/dialogtable.h"
 #include "platform/gui/dialogwindow.h"
+#include "windows/countfield.h"
 #include "windows/importguess.h"
 #include "windows/reportwin.h"
 
@@ -30,7 +33,6 @@ bool ImportWork(const std::function<void()>& work) {
 
 constexpr int kHeaderRows = 3, kSkipColumns = 6, kBottomRow = 9, kRightColumn = 12;
 constexpr int kSheetLabel = 15, kSheet = 16, kPreviewButton = 17, kPreview = 18;
-constexpr int kWidth = 410, kShortHeight = 140, kTallHeight = 270;
 
 }  // namespace
 
@@ -120,35 +122,23 @@ void ReportImportFile::TakeArea(const ReportImportArea& area, int sheet) {
 // ---- the dialog ----
 
 DataImportDialogClass::DataImportDialogClass(ReportImportFile& file)
-    : EDialog(18, nullptr, &Template()), file_(file) {}
+    : EDialog(Table()), file_(file) {}
 
 DataImportDialogClass::~DataImportDialogClass() = default;
 
-const plat::DialogTemplate& DataImportDialogClass::Template() {
-    using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit, plat::kClassStatic;
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = {
-            DialogItem(kItemDefaultButton, kClassButton, 290, 118, 50, 14, 1, "OK"),
-            DialogItem(kItemButton, kClassButton, 350, 118, 50, 14, 2, "Cancel")};
-        // A field: its edit, its up-down control and its label (items n, n+1, n+2).
-        const struct {
-            int x, y;
-            const char* label;
-        } fields[] = {{10, 10, "Header Rows to Skip"}, {10, 30, "Columns to Skip"}, {210, 10, "Bottom Row"},
-                      {210, 30, "Right Column"}};
-        int id = 1003;
-        for (const auto& f : fields) {
-            items.push_back(DialogItem(kItemEdit, kClassEdit, f.x + 100, f.y, 40, 12, id, ""));
-            items.push_back(DialogClassItem(0x50000030, "msctls_updown32", f.x + 142, f.y, 10, 12, id + 1));
-            items.push_back(DialogItem(kItemStatic, kClassStatic, f.x, f.y + 2, 96, 8, id + 2, f.label));
-            id += 3;
-        }
-        items.push_back(DialogItem(kItemStatic, kClassStatic, 10, 62, 96, 8, 1015, "Sheet"));
-        items.push_back(DialogItem(kItemCombo, kClassComboBox, 110, 60, 160, 80, 1016, ""));
-        items.push_back(DialogItem(kItemButton, kClassButton, 10, 118, 70, 14, 1017, "Show Preview"));
-        items.push_back(DialogClassItem(kItemList, plat::kClassDialogTable, 10, 140, 390, 120, 1018));
-        return DialogTemplateOf("Data Import", kWidth, kShortHeight, std::move(items));
-    }();
+const dlg::DialogTable& DataImportDialogClass::Table() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Data Import",
+        {{CountField(kHeaderRows, "headerRows", "Header Rows to Skip")},
+         {CountField(kSkipColumns, "skipColumns", "Columns to Skip")},
+         {kSheet, Kind::Drop, "Sheet", "sheet", Place::LabelBeside, dlg::Width(160)},
+         dlg::NextColumn(),
+         {CountField(kBottomRow, "bottomRow", "Bottom Row")},
+         {CountField(kRightColumn, "rightColumn", "Right Column")},
+         {kPreviewButton, Kind::Button, "Show Preview", "previewButton", Place::ButtonRow},
+         {kPreview, Kind::Table, "", "preview", Place::Below, dlg::Width(390), dlg::Height(120)}});
     return t;
 }
 
@@ -167,7 +157,6 @@ void DataImportDialogClass::OnInit() {
     EnableItem(kSheetLabel, sheets);
     EnableItem(kSheet, sheets);
     area_ = {0, 0, Rows(), Columns()};
-    if (window) window->setFixedSize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(kShortHeight));
     EnableItem(kPreview, false);
     ShowItem(kPreview, false);
     SetItemText(kPreviewButton, "Show Preview");
@@ -183,7 +172,8 @@ void DataImportDialogClass::ShowPreview(bool on) {
     EnableItem(kPreview, on);
     ShowItem(kPreview, on);
     SetItemText(kPreviewButton, on ? "Hide Preview" : "Show Preview");
-    if (window) window->setFixedSize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(on ? kTallHeight : kShortHeight));
+    // The dialog takes the grid's room while it shows and gives it back when it hides.
+    if (window && window->layout()) window->layout()->activate();
     if (on) {
         ReadFields(area_);
         grid_->UpdateExtents();

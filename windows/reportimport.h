@@ -66,7 +66,7 @@ class DataImportDialogClass : public EDialog {
 public:
     explicit DataImportDialogClass(ReportImportFile& file);
     ~DataImportDialogClass() override;
-    static const plat::DialogTemplate& Template();
+    static const dlg::DialogTable& Table();
 
     void OnInit() override;
     int OnItemEvent(int item, int message, int code) override;

@@ -13,6 +13,7 @@
 #include "framework/application.h"
 #include "framework/clipboard.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
@@ -572,36 +573,36 @@ std::string StepLayoutField(const std::string& text, int step, long minimum, boo
 
 namespace {
 
+enum ReportFormatItem { kNumberWidth = 4, kNumberWidthSpin = 5, kDecimalWidth = 7, kDecimalWidthSpin = 8 };
+
 class ReportFormatDialogClass : public EDialog {
 public:
-    ReportFormatDialogClass(int& width, int& decimals) : EDialog(8, nullptr, &Template()), width_(width), decimals_(decimals) {}
+    ReportFormatDialogClass(int& width, int& decimals) : EDialog(Table()), width_(width), decimals_(decimals) {}
 
-    static const plat::DialogTemplate& Template() {
-        using plat::kClassButton, plat::kClassEdit, plat::kClassStatic;
-        static const plat::DialogTemplate t = DialogTemplateOf(
-            "Report Formatting", 160, 76,
-            {DialogItem(kItemDefaultButton, kClassButton, 20, 54, 50, 14, 1, "OK"),
-             DialogItem(kItemButton, kClassButton, 90, 54, 50, 14, 2, "Cancel"),
-             DialogItem(kItemStatic, kClassStatic, 10, 12, 60, 8, 1003, "Number Width"),
-             DialogItem(kItemEdit, kClassEdit, 76, 10, 40, 12, 1004, ""),
-             DialogClassItem(0x50000030, "msctls_updown32", 118, 10, 10, 12, 1005),
-             DialogItem(kItemStatic, kClassStatic, 10, 32, 60, 8, 1006, "Decimal Width"),
-             DialogItem(kItemEdit, kClassEdit, 76, 30, 40, 12, 1007, ""),
-             DialogClassItem(0x50000030, "msctls_updown32", 118, 30, 10, 12, 1008)});
+    static const dlg::DialogTable& Table() {
+        using dlg::Kind;
+        using dlg::Place;
+        const dlg::LabelWidth label(60);
+        static const dlg::DialogTable t(
+            "Report Formatting",
+            {{kNumberWidth, Kind::Edit, "Number Width", "numberWidth", Place::LabelBeside, label, dlg::Width(40)},
+             {kNumberWidthSpin, Kind::Spin, "", "numberWidthSpin"},
+             {kDecimalWidth, Kind::Edit, "Decimal Width", "decimalWidth", Place::LabelBeside, label, dlg::Width(40)},
+             {kDecimalWidthSpin, Kind::Spin, "", "decimalWidthSpin"}});
         return t;
     }
 
     void OnInit() override {
-        SetItemText(4, width_ > 0 ? std::to_string(width_) : std::string());
-        SetItemText(7, decimals_ >= 0 ? std::to_string(decimals_) : std::string());
-        FocusItem(4);
+        SetItemText(kNumberWidth, width_ > 0 ? std::to_string(width_) : std::string());
+        SetItemText(kDecimalWidth, decimals_ >= 0 ? std::to_string(decimals_) : std::string());
+        FocusItem(kNumberWidth);
     }
 
     int OnItemEvent(int item, int, int step) override {
-        if (item != 5 && item != 8) return 1;
-        const int field = item == 5 ? 4 : 7;
+        if (item != kNumberWidthSpin && item != kDecimalWidthSpin) return 1;
+        const int field = item == kNumberWidthSpin ? kNumberWidth : kDecimalWidth;
         bool ok = true;
-        const std::string stepped = StepLayoutField(ItemText(field, 60), step, item == 5 ? 4 : 0, ok);
+        const std::string stepped = StepLayoutField(ItemText(field, 60), step, item == kNumberWidthSpin ? 4 : 0, ok);
         if (!ok) {
             UICallbacks().Alert("Ill-Formatted Number");
             FocusItem(field);
@@ -613,13 +614,13 @@ public:
 
     int Validate() override {
         double width = 0, decimals = 0;
-        const int w = GetRealField(4, &width, 4, kNoBound, 0);
+        const int w = GetRealField(kNumberWidth, &width, 4, kNoBound, 0);
         if (w < 0) return 0;
-        const int d = GetRealField(7, &decimals, 0, kNoBound, 0);
+        const int d = GetRealField(kDecimalWidth, &decimals, 0, kNoBound, 0);
         if (d < 0) return 0;
         if (w == 1 && d == 1) {
             plat::MessageBox("Either Number Width or Decimal Width is Needed", "Alert", plat::kBoxOk);
-            FocusItem(4);
+            FocusItem(kNumberWidth);
             return 0;
         }
         return 1;
@@ -627,8 +628,8 @@ public:
 
     // A width or precision above the longest text a cell holds is taken as that length.
     void OnClose() override {
-        width_ = FieldValue(4);
-        decimals_ = FieldValue(7);
+        width_ = FieldValue(kNumberWidth);
+        decimals_ = FieldValue(kDecimalWidth);
     }
 
     int FieldValue(int item) const {

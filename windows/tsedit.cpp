@@ -28,6 +28,7 @@
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "framework/clipboard.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "language/symbols.h"
 #include "platform/gui/celleditor.h"
@@ -983,23 +984,26 @@ int EditSeriesPrintController::Print(int, int, int) {
 
 namespace {
 
-const plat::DialogTemplate& LayoutTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Data Editor Layout", 180, 100,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 20, 78, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 100, 78, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 12, 70, 8, 1003, "Numbers Per Row"),
-         DialogItem(kItemEdit, plat::kClassEdit, 90, 10, 40, 12, 1004, ""),
-         DialogItem(kItemButton, plat::kClassButton, 134, 10, 14, 12, 1005, "+"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 32, 70, 8, 1006, "Number Width"),
-         DialogItem(kItemEdit, plat::kClassEdit, 90, 30, 40, 12, 1007, ""),
-         DialogItem(kItemButton, plat::kClassButton, 134, 30, 14, 12, 1008, "+"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 52, 70, 8, 1009, "Decimal Width"),
-         DialogItem(kItemEdit, plat::kClassEdit, 90, 50, 40, 12, 1010, ""),
-         DialogItem(kItemButton, plat::kClassButton, 134, 50, 14, 12, 1011, "+"),
-         DialogItem(kItemButton, plat::kClassButton, 150, 10, 14, 12, 1012, "-"),
-         DialogItem(kItemButton, plat::kClassButton, 150, 30, 14, 12, 1013, "-"),
-         DialogItem(kItemButton, plat::kClassButton, 150, 50, 14, 12, 1014, "-")});
+enum LayoutItem {
+    kPerRow = 4, kPerRowUp = 5, kNumberWidth = 7, kNumberWidthUp = 8, kDecimalWidth = 10, kDecimalWidthUp = 11,
+    kPerRowDown = 12, kNumberWidthDown = 13, kDecimalWidthDown = 14
+};
+
+// A field of the layout dialog with its label and its + and - steppers beside it.
+dlg::DialogFragment SteppedField(int item, int up, int down, const std::string& name, const char* label) {
+    using dlg::Kind;
+    using dlg::Place;
+    return {{{item, Kind::Edit, label, name.c_str(), Place::LabelBeside, dlg::LabelWidth(70), dlg::Width(40)},
+             {up, Kind::Button, "+", (name + "Up").c_str(), Place::Beside, dlg::Width(14)},
+             {down, Kind::Button, "-", (name + "Down").c_str(), Place::Beside, dlg::Width(14)}}};
+}
+
+const dlg::DialogTable& LayoutTable() {
+    static const dlg::DialogTable t(
+        "Data Editor Layout", {{SteppedField(kPerRow, kPerRowUp, kPerRowDown, "perRow", "Numbers Per Row")},
+                               {SteppedField(kNumberWidth, kNumberWidthUp, kNumberWidthDown, "numberWidth", "Number Width")},
+                               {SteppedField(kDecimalWidth, kDecimalWidthUp, kDecimalWidthDown, "decimalWidth",
+                                             "Decimal Width")}});
     return t;
 }
 
@@ -1026,33 +1030,33 @@ std::int64_t LayoutFieldValue(EDialog& dialog, int item) {
 }  // namespace
 
 DataEditDialogClass::DataEditDialogClass(TSEditDocument& editor)
-    : EDialog(14, nullptr, &LayoutTemplate()), editor_(editor) {}
+    : EDialog(LayoutTable()), editor_(editor) {}
 
 void DataEditDialogClass::OnInit() {
     perRowAtOpen_ = editor_.perRowSetting;
-    SetItemText(4, editor_.perRowSetting == -1 ? std::string() : std::to_string(editor_.perRow));
-    SetItemText(7, editor_.numberWidth == -1 ? std::string() : std::to_string(editor_.numberWidth));
-    SetItemText(10, editor_.decimalWidth == -1 ? std::string() : std::to_string(editor_.decimalWidth));
-    FocusItem(4);
+    SetItemText(kPerRow, editor_.perRowSetting == -1 ? std::string() : std::to_string(editor_.perRow));
+    SetItemText(kNumberWidth, editor_.numberWidth == -1 ? std::string() : std::to_string(editor_.numberWidth));
+    SetItemText(kDecimalWidth, editor_.decimalWidth == -1 ? std::string() : std::to_string(editor_.decimalWidth));
+    FocusItem(kPerRow);
 }
 
 int DataEditDialogClass::OnItemEvent(int item, int, int) {
-    // The steppers: + for items 5, 8 and 11, - for 12, 13 and 14.
+    // The steppers: + and - beside each field.
     int field = 0;
     bool up = true;
     switch (item) {
-        case 5: field = 4; break;
-        case 8: field = 7; break;
-        case 11: field = 10; break;
-        case 12: field = 4; up = false; break;
-        case 13: field = 7; up = false; break;
-        case 14: field = 10; up = false; break;
+        case kPerRowUp: field = kPerRow; break;
+        case kNumberWidthUp: field = kNumberWidth; break;
+        case kDecimalWidthUp: field = kDecimalWidth; break;
+        case kPerRowDown: field = kPerRow; up = false; break;
+        case kNumberWidthDown: field = kNumberWidth; up = false; break;
+        case kDecimalWidthDown: field = kDecimalWidth; up = false; break;
         default: return 1;
     }
     bool ok = true;
     const std::string text = ItemText(field, 60);
-    const std::string stepped = field == 4 ? StepNumbersPerRow(text, up, perRowAtOpen_, ok)
-                                           : StepWidthField(text, up, field == 7 ? 4 : 0, ok);
+    const std::string stepped = field == kPerRow ? StepNumbersPerRow(text, up, perRowAtOpen_, ok)
+                                           : StepWidthField(text, up, field == kNumberWidth ? 4 : 0, ok);
     if (!ok) {
         UICallbacks().Alert("Ill-Formatted Number");
         FocusItem(field);
@@ -1063,54 +1067,51 @@ int DataEditDialogClass::OnItemEvent(int item, int, int) {
 }
 
 int DataEditDialogClass::Validate() {
-    if (CheckLayoutField(*this, 4, 0) < 0) return 0;
-    if (CheckLayoutField(*this, 7, 4) < 0) return 0;
-    if (CheckLayoutField(*this, 10, 0) < 0) return 0;
-    if (Trim(ItemText(7, 60)).empty() && Trim(ItemText(10, 60)).empty()) {
+    if (CheckLayoutField(*this, kPerRow, 0) < 0) return 0;
+    if (CheckLayoutField(*this, kNumberWidth, 4) < 0) return 0;
+    if (CheckLayoutField(*this, kDecimalWidth, 0) < 0) return 0;
+    if (Trim(ItemText(kNumberWidth, 60)).empty() && Trim(ItemText(kDecimalWidth, 60)).empty()) {
         UICallbacks().Alert("Either Number Width or Decimal Width is Needed");
-        FocusItem(7);
+        FocusItem(kNumberWidth);
         return 0;
     }
     return 1;
 }
 
 void DataEditDialogClass::OnClose() {
-    editor_.perRowSetting = LayoutFieldValue(*this, 4);
-    editor_.numberWidth = static_cast<int>(LayoutFieldValue(*this, 7));
-    editor_.decimalWidth = static_cast<int>(LayoutFieldValue(*this, 10));
+    editor_.perRowSetting = LayoutFieldValue(*this, kPerRow);
+    editor_.numberWidth = static_cast<int>(LayoutFieldValue(*this, kNumberWidth));
+    editor_.decimalWidth = static_cast<int>(LayoutFieldValue(*this, kDecimalWidth));
 }
 
 // ---- the name dialog ----
 
-const plat::DialogTemplate& RenameTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Rename", 220, 90,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 40, 70, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 120, 70, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 12, 60, 8, 1003, "Name"),
-         DialogItem(kItemEdit, plat::kClassEdit, 75, 10, 80, 12, 1004, ""),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 30, 60, 8, 1005, "Comment Line 1"),
-         DialogItem(kItemEdit, plat::kClassEdit, 75, 28, 135, 12, 1006, ""),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 48, 60, 8, 1007, "Comment Line 2"),
-         DialogItem(kItemEdit, plat::kClassEdit, 75, 46, 135, 12, 1008, "")});
+const dlg::DialogTable& RenameTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    const dlg::LabelWidth label(60);
+    static const dlg::DialogTable t(
+        "Rename", {{kRenameName, Kind::Edit, "Name", "name", Place::LabelBeside, label, dlg::Width(80)},
+                   {kRenameComment1, Kind::Edit, "Comment Line 1", "comment1", Place::LabelBeside, label, dlg::Width(135)},
+                   {kRenameComment2, Kind::Edit, "Comment Line 2", "comment2", Place::LabelBeside, label, dlg::Width(135)}});
     return t;
 }
 
-EditNameDialogClass::EditNameDialogClass(std::string& name) : EDialog(8, nullptr, &RenameTemplate()), name_(name) {}
+EditNameDialogClass::EditNameDialogClass(std::string& name) : EDialog(RenameTable()), name_(name) {}
 
 void EditNameDialogClass::OnInit() {
-    SetItemText(4, name_);
-    FocusItem(4);
+    SetItemText(kRenameName, name_);
+    FocusItem(kRenameName);
 }
 
 int EditNameDialogClass::Validate() {
     std::string name;
-    return GetNameField(4, name, 1) == 0 ? 1 : 0;
+    return GetNameField(kRenameName, name, 1) == 0 ? 1 : 0;
 }
 
 void EditNameDialogClass::OnClose() {
     std::string name;
-    if (GetNameField(4, name, 1) == 0) name_ = name;
+    if (GetNameField(kRenameName, name, 1) == 0) name_ = name;
 }
 
 // ---- the workspace series editor ----

@@ -261,8 +261,9 @@ SeriesRead ReadSeriesForEditing(std::int64_t seriesNumber);
 // alert. False after an error.
 bool RunOnEngineSide(std::function<void()> body);
 
-// The template of the name dialog ("Rename"): 4 name, 6 and 8 the comment lines.
-const plat::DialogTemplate& RenameTemplate();
+// The table of the name dialog ("Rename"): the name and the two comment lines.
+enum RenameItem { kRenameName = 4, kRenameComment1 = 6, kRenameComment2 = 8 };
+const dlg::DialogTable& RenameTable();
 // The name dialog of a new series ("Rename"): name and two comment lines.
 class EditNameDialogClass : public EDialog {
 public:

@@ -244,14 +244,14 @@ TEST_F(FameBrowserTest, WithoutTheInterfaceTheAlertSaysSoAndNoWindowOpens) {
 TEST_F(FameBrowserTest, TheSourceDialogEnablesByChoiceAndKeepsThePasswordOut) {
     // Server File: Browse and the local path off, the server fields on; OK stores them.
     AnswerSource([](DialogDriver& d) {
-        EXPECT_TRUE(d.Checked(3));
-        EXPECT_TRUE(d.Reachable(5));
-        for (const int item : {7, 9, 11}) EXPECT_FALSE(d.Reachable(item)) << item;
-        d.Click(4);
-        EXPECT_FALSE(d.Reachable(5));
-        EXPECT_FALSE(d.Reachable(6));
-        d.SetText(7, "macro.db");
-        d.SetText(9, "fame|dbhost|ana|sesame77");
+        EXPECT_TRUE(d.Checked("localFile"));
+        EXPECT_TRUE(d.Reachable("browse"));
+        for (const char* field : {"database", "server", "password"}) EXPECT_FALSE(d.Reachable(field)) << field;
+        d.Click("serverFile");
+        EXPECT_FALSE(d.Reachable("browse"));
+        EXPECT_FALSE(d.Reachable("localPath"));
+        d.SetText("database", "macro.db");
+        d.SetText("server", "fame|dbhost|ana|sesame77");
     });
     ASSERT_EQ(RunFameSetupDialog(), 1);
     EXPECT_EQ(ThePreferences().fameServer, "fame|dbhost|ana");
@@ -262,13 +262,13 @@ TEST_F(FameBrowserTest, TheSourceDialogEnablesByChoiceAndKeepsThePasswordOut) {
     EXPECT_EQ(FameServerText(s), "fame|dbhost|ana|sesame77");
     // Opened again: the choice remembered, the password not shown in the clear.
     AnswerSource([](DialogDriver& d) {
-        EXPECT_TRUE(d.Checked(4));
-        EXPECT_EQ(d.Text(9), "fame|dbhost|ana");
-        auto* secret = qobject_cast<QLineEdit*>(d.Control(11));
+        EXPECT_TRUE(d.Checked("serverFile"));
+        EXPECT_EQ(d.Text("server"), "fame|dbhost|ana");
+        auto* secret = qobject_cast<QLineEdit*>(d.Control("password"));
         ASSERT_NE(secret, nullptr);
         EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
         EXPECT_EQ(secret->displayText().toStdString().find("sesame77"), std::string::npos);
-        d.Click(3);
+        d.Click("localFile");
     });
     ASSERT_EQ(RunFameSetupDialog(), 1);
     EXPECT_EQ(RememberedFameSource().choice, 0);
@@ -292,8 +292,8 @@ TEST_F(FameBrowserTest, BrowseFillsTheLocalPathAndCancelLeavesIt) {
     for (const bool choose : {false, true}) {
         AnswerSource([&](DialogDriver& d) {
             ChooseWhenModal(choose ? QString::fromStdString(other) : QString());
-            d.Click(5);
-            EXPECT_EQ(d.Text(6), choose ? other : db);
+            d.Click("browse");
+            EXPECT_EQ(d.Text("localPath"), choose ? other : db);
         });
         ASSERT_EQ(RunFameSetupDialog(), 1);
         EXPECT_EQ(ThePreferences().fameDbLocal, choose ? other : db);
@@ -336,10 +336,10 @@ TEST_F(FameBrowserTest, TheLocalListAndAServerErrorWithTheErrorStateKept) {
         SCOPED_TRACE(std::string(c.password) + " " + c.database);
         const std::string database = c.database;
         AnswerSource([&](DialogDriver& d) {
-            d.Click(4);
-            d.SetText(7, database);
-            d.SetText(9, "svc|host|me");
-            d.SetText(11, c.password);
+            d.Click("serverFile");
+            d.SetText("database", database);
+            d.SetText("server", "svc|host|me");
+            d.SetText("password", c.password);
         });
         const ErrorLinePrinterFn printer = ErrorLinePrinter.load();
         const std::size_t before = Windows();

@@ -87,33 +87,33 @@ TEST_F(ReportImportTest, ACommaDelimitedFileOpensWithItsWholeSize) {
     EXPECT_EQ(file.Scanned().columns, 4);
     EXPECT_TRUE(file.Sheets().empty());
     const int answer = RunDialog(file, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(3), "0");
-        EXPECT_EQ(d.Text(6), "0");
-        EXPECT_EQ(d.Text(9), "10");
-        EXPECT_EQ(d.Text(12), "4");
-        EXPECT_FALSE(d.Reachable(16)) << "a text file has no sheets";
-        EXPECT_FALSE(d.Shown(18));
+        EXPECT_EQ(d.Text("headerRows"), "0");
+        EXPECT_EQ(d.Text("skipColumns"), "0");
+        EXPECT_EQ(d.Text("bottomRow"), "10");
+        EXPECT_EQ(d.Text("rightColumn"), "4");
+        EXPECT_FALSE(d.Reachable("sheet")) << "a text file has no sheets";
+        EXPECT_FALSE(d.Shown("preview"));
         // The spins keep to the file's size.
-        d.Spin(10, 3);
-        EXPECT_EQ(d.Text(9), "10");
-        d.Spin(4, 2);
-        EXPECT_EQ(d.Text(3), "2");
-        d.Spin(13, -1);
-        EXPECT_EQ(d.Text(12), "3");
+        d.Spin("bottomRowSpin", 3);
+        EXPECT_EQ(d.Text("bottomRow"), "10");
+        d.Spin("headerRowsSpin", 2);
+        EXPECT_EQ(d.Text("headerRows"), "2");
+        d.Spin("rightColumnSpin", -1);
+        EXPECT_EQ(d.Text("rightColumn"), "3");
         // The preview shows and hides, the dialog growing to hold it.
         QWidget* window = d.Dialog()->window;
         const int shortHeight = window->height();
-        d.Click(17);
-        EXPECT_TRUE(d.Shown(18));
-        EXPECT_EQ(d.Text(17), "Hide Preview");
-        const QRect grid = d.Control(18)->geometry();
+        d.Click("previewButton");
+        EXPECT_TRUE(d.Shown("preview"));
+        EXPECT_EQ(d.Text("previewButton"), "Hide Preview");
+        const QRect grid = d.Control("preview")->geometry();
         EXPECT_GT(window->height(), shortHeight);
         EXPECT_LE(grid.bottom(), window->height()) << "the preview lies outside the dialog";
-        d.Click(17);
-        EXPECT_FALSE(d.Shown(18));
+        d.Click("previewButton");
+        EXPECT_FALSE(d.Shown("preview"));
         EXPECT_EQ(window->height(), shortHeight);
-        EXPECT_EQ(d.Text(17), "Show Preview");
-        d.SetText(3, "1");
+        EXPECT_EQ(d.Text("previewButton"), "Show Preview");
+        d.SetText("headerRows", "1");
         d.OK();
     });
     EXPECT_EQ(answer, 1);
@@ -130,34 +130,34 @@ TEST_F(ReportImportTest, FieldsOutsideTheFileAreRefused) {
     ReportImportFile file;
     ASSERT_TRUE(file.Open(kFixtures + "/ten_by_four.csv", 122));
     struct Case {
-        int item;
+        const char* field;
         const char* text;
         const char* told;
-        int first = 0;  // a field typed before, when not 0
+        const char* first = nullptr;  // a field typed before, when given
         const char* firstText = nullptr;
     };
     const Case cases[] = {
-        {9, "0", "Value is too Small"},
+        {"bottomRow", "0", "Value is too Small"},
         // A block keeps a row and a column.
-        {9, "3", "Value is too Small", 3, "3"},
-        {12, "2", "Value is too Small", 6, "2"},
-        {9, "11", "Value is too Large"},
-        {3, "10", "Value is too Large"},
-        {12, "", "Value must be provided"},
-        {6, "-1", "Value is too Small"},
+        {"bottomRow", "3", "Value is too Small", "headerRows", "3"},
+        {"rightColumn", "2", "Value is too Small", "skipColumns", "2"},
+        {"bottomRow", "11", "Value is too Large"},
+        {"headerRows", "10", "Value is too Large"},
+        {"rightColumn", "", "Value must be provided"},
+        {"skipColumns", "-1", "Value is too Small"},
     };
     for (const Case& c : cases) {
         Alerts().clear();
         const int answer = RunDialog(file, [&](DialogDriver& d) {
             if (c.first) d.SetText(c.first, c.firstText);
-            d.SetText(c.item, c.text);
+            d.SetText(c.field, c.text);
             d.OK();
-            EXPECT_TRUE(d.IsOpen()) << c.item << " " << c.text;
+            EXPECT_TRUE(d.IsOpen()) << c.field << " " << c.text;
             d.Cancel();
         });
         EXPECT_EQ(answer, 0);
-        ASSERT_FALSE(Alerts().empty()) << c.item << " " << c.text;
-        EXPECT_EQ(Alerts()[0], c.told) << c.item << " " << c.text;
+        ASSERT_FALSE(Alerts().empty()) << c.field << " " << c.text;
+        EXPECT_EQ(Alerts()[0], c.told) << c.field << " " << c.text;
     }
 }
 
@@ -166,13 +166,13 @@ TEST_F(ReportImportTest, ChoosingTheSecondSheetRescans) {
     ASSERT_TRUE(file.Open(kFixtures + "/three_sheets.xlsx", 126));
     ASSERT_EQ(file.Sheets(), (std::vector<std::string>{"Levels", "Rates", "Notes"}));
     const int answer = RunDialog(file, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(9), "8");
-        EXPECT_EQ(d.Text(12), "5");
-        d.Click(17);
-        d.SelectCombo(16, 1);
-        EXPECT_EQ(d.Text(9), "6");
-        EXPECT_EQ(d.Text(12), "3");
-        EXPECT_TRUE(d.Shown(18));
+        EXPECT_EQ(d.Text("bottomRow"), "8");
+        EXPECT_EQ(d.Text("rightColumn"), "5");
+        d.Click("previewButton");
+        d.SelectCombo("sheet", 1);
+        EXPECT_EQ(d.Text("bottomRow"), "6");
+        EXPECT_EQ(d.Text("rightColumn"), "3");
+        EXPECT_TRUE(d.Shown("preview"));
         d.OK();
     });
     EXPECT_EQ(answer, 1);
@@ -195,15 +195,15 @@ TEST_F(ReportImportTest, TheReportTakesTheChosenBlock) {
     const Case cases[] = {
         {"ten_by_four.csv", 0,
          [](DialogDriver& d) {
-             d.SetText(3, "1");
-             d.SetText(6, "1");
-             d.SetText(9, "4");
+             d.SetText("headerRows", "1");
+             d.SetText("skipColumns", "1");
+             d.SetText("bottomRow", "4");
              d.OK();
          },
          {"100.5", "60", "20"}, 3},
         {"three_sheets.xlsx", 3,
          [](DialogDriver& d) {
-             d.SelectCombo(16, 1);
+             d.SelectCombo("sheet", 1);
              d.OK();
          },
          {"DATE", "SHORT", "LONG"}, 6},

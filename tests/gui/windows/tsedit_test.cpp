@@ -392,12 +392,12 @@ TEST_F(SeriesEditorTest, LayoutStepsAndItsDialog) {
     WhenModal([](QWidget* w) {
         EDialog* dialog = DialogOfWindow(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->ItemText(4), "4");
-        dialog->SetItemText(7, "");
-        dialog->SetItemText(10, "");
+        EXPECT_EQ(dialog->ItemText(dialog->ItemOf("perRow")), "4");
+        dialog->SetItemText(dialog->ItemOf("numberWidth"), "");
+        dialog->SetItemText(dialog->ItemOf("decimalWidth"), "");
         EXPECT_EQ(dialog->Validate(), 0);
-        dialog->SetItemText(4, "2");
-        dialog->SetItemText(10, "3");
+        dialog->SetItemText(dialog->ItemOf("perRow"), "2");
+        dialog->SetItemText(dialog->ItemOf("decimalWidth"), "3");
         dialog->Close();
     });
     EXPECT_EQ(d->ChangeLayout(), 1);
@@ -419,7 +419,7 @@ TEST_F(SeriesEditorTest, NameDialogRefusesBadNames) {
         WhenModal([&](QWidget* w) {
             EDialog* dialog = DialogOfWindow(w);
             ASSERT_NE(dialog, nullptr);
-            dialog->SetItemText(4, c.typed);
+            dialog->SetItemText(dialog->ItemOf("name"), c.typed);
             EXPECT_EQ(dialog->Validate(), 0);
             dialog->Cancel();
         });
@@ -430,7 +430,7 @@ TEST_F(SeriesEditorTest, NameDialogRefusesBadNames) {
     std::string name;
     WhenModal([](QWidget* w) {
         EDialog* dialog = DialogOfWindow(w);
-        dialog->SetItemText(4, "gdp_1");
+        dialog->SetItemText(dialog->ItemOf("name"), "gdp_1");
         dialog->Close();
     });
     EditNameDialogClass dialog(name);
