@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,10 +38,23 @@ inline std::string Fixture(const char* name) {
     return std::string(VOSK_FORMATS_DATA) + "/" + name;
 }
 
-// A file name of this test process's own, so that runs at the same time do not share it.
-inline std::string TempPath(const char* name) {
-    return testing::TempDir() + "vosk_formats_" + std::to_string(getpid()) + "_" + name;
+// The prefix of this test process's own file names, so that runs at the same time do not
+// share them.
+inline std::string TempPrefix() { return "vosk_formats_" + std::to_string(getpid()) + "_"; }
+
+// Process numbers come round again: the files an earlier process of the same number left
+// are removed once, before any test runs, so that no test finds a file it did not write.
+inline bool RemoveFilesOfEarlierProcess() {
+    std::error_code error;
+    const std::string prefix = TempPrefix();
+    for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir(), error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), error);
+    return true;
 }
+inline const bool kEarlierFilesRemoved = RemoveFilesOfEarlierProcess();
+
+// A file name of this test process's own.
+inline std::string TempPath(const char* name) { return testing::TempDir() + TempPrefix() + name; }
 
 inline std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
