@@ -74,19 +74,21 @@ struct FormatDialogs {
     int reportImport = 0;
     FileQuestionFilter question = FileQuestionFilter::kNone;
 
-    constexpr FormatDialogs ExportTo(int place) const { return With(&FormatDialogs::exportTo, place); }
-    constexpr FormatDialogs DataWizard(int place) const { return With(&FormatDialogs::dataWizard, place); }
-    constexpr FormatDialogs ReportImport(int place) const { return With(&FormatDialogs::reportImport, place); }
-    constexpr FormatDialogs AskWith(FileQuestionFilter filter) const { return With(&FormatDialogs::question, filter); }
-
 private:
-    // A copy with one field changed.
+    // A copy with one field changed (defined before its callers: a constant expression may
+    // only call what is defined at its point of use).
     template <class T>
     constexpr FormatDialogs With(T FormatDialogs::*field, T value) const {
         FormatDialogs d = *this;
         d.*field = value;
         return d;
     }
+
+public:
+    constexpr FormatDialogs ExportTo(int place) const { return With(&FormatDialogs::exportTo, place); }
+    constexpr FormatDialogs DataWizard(int place) const { return With(&FormatDialogs::dataWizard, place); }
+    constexpr FormatDialogs ReportImport(int place) const { return With(&FormatDialogs::reportImport, place); }
+    constexpr FormatDialogs AskWith(FileQuestionFilter filter) const { return With(&FormatDialogs::question, filter); }
 };
 // A format without a row of the type list (its places in the lists added to it).
 inline constexpr FormatDialogs kNoFileType{};
