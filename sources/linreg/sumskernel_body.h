@@ -9,8 +9,6 @@ constexpr int kVector = 4;                           // doubles a vector
 constexpr int kLanes = kRawSumsLanes;                // independent sums of one accumulation
 constexpr std::int64_t kChunk = kRawSumsChunk;       // rows a chunk: the columns of a chunk stay in cache
 static_assert(kLanes == 2 * kVector, "two vectors of lanes run side by side");
-// The doubles of the lanes of the sums of p columns: high and low parts.
-constexpr std::int64_t RawSumsLaneCount(std::int64_t p) { return 2 * (p * (p + 1) / 2 + p) * kLanes; }
 
 // Four doubles; without wider registers the compiler splits them in pairs.
 typedef double Lanes __attribute__((vector_size(kVector * sizeof(double))));
@@ -168,7 +166,7 @@ void CentredSumsBody(const double* const* x, const double* centreHi, const doubl
 }
 
 // Adds rows [0, count) of the columns to the lanes of their products and sums
-// (RawSumsLaneCount(p) doubles, zero before the first rows). Calls over consecutive blocks
+// (2 (p(p+1)/2 + p) kLanes doubles, zero before the first rows). Calls over consecutive blocks
 // of rows leave the lanes as one call over all of them would, as long as every block but
 // the last is a whole number of chunks: each row then falls in the same lane.
 template <class Prod>
