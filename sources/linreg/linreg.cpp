@@ -1,5 +1,6 @@
 #include "sources/linreg/linreg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -501,18 +502,21 @@ constexpr std::int64_t kBlockRows = 64 * kRawSumsChunk;
 template <class F>
 void ForEachBlock(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
                   const EntryRange& range, F&& f) {
-    std::vector<double> data(static_cast<std::size_t>((m + 1) * kBlockRows));
-    std::vector<Entry> entries(static_cast<std::size_t>(kBlockRows));
+    // A sample shorter than a block is one block of its own length: the buffer is never
+    // larger than a copy of the whole sample.
+    const std::int64_t rows = std::min<std::int64_t>(kBlockRows, range.end - range.start + 1);
+    std::vector<double> data(static_cast<std::size_t>((m + 1) * rows));
+    std::vector<Entry> entries(static_cast<std::size_t>(rows));
     std::vector<const double*> cols(static_cast<std::size_t>(m + 1));
-    for (std::int64_t i = 0; i <= m; ++i) cols[static_cast<std::size_t>(i)] = data.data() + i * kBlockRows;
+    for (std::int64_t i = 0; i <= m; ++i) cols[static_cast<std::size_t>(i)] = data.data() + i * rows;
     std::int64_t n = 0;
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!source.FetchRow(t, row)) continue;
-        for (std::int64_t i = 0; i < m; ++i) data[static_cast<std::size_t>(i * kBlockRows + n)] = row[i];
+        for (std::int64_t i = 0; i < m; ++i) data[static_cast<std::size_t>(i * rows + n)] = row[i];
         const double* p = u.at(t);
-        data[static_cast<std::size_t>(m * kBlockRows + n)] = p ? *p : MissingValue;
+        data[static_cast<std::size_t>(m * rows + n)] = p ? *p : MissingValue;
         entries[static_cast<std::size_t>(n)] = t;
-        if (++n == kBlockRows) {
+        if (++n == rows) {
             f(static_cast<const double* const*>(cols.data()), n, static_cast<const Entry*>(entries.data()));
             n = 0;
         }
